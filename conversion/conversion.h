@@ -1,0 +1,84 @@
+// Morvane's conversion core: trims empty query arguments from an address and
+// rewrites the query into path form. Standard library only.
+//
+// Every function is generic over the code unit: char16_t for the window's
+// UTF-16 text, char for the command line's bytes. All delimiters and patterns
+// are ASCII and no multi-byte UTF-8 sequence contains an ASCII byte, so the
+// byte form of a result is exactly the UTF-8 form of the UTF-16 result, and
+// bytes that are not valid UTF-8 pass through untouched.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace morvane {
+
+/// Why a conversion has no result: TrimEmptyArguments(u"page?a=") -> NothingSurvives.
+enum class NoResult {
+    EmptyInput,            // the input text is empty
+    NoQuestionMark,        // no "?" in front of the first "&"
+    NothingSurvives,       // every argument ends in "="
+    ArgumentWithoutEquals, // path form needs "key=value", got "flag"
+    EmptyArgument,         // path form met an empty argument, as in "&&"
+};
+
+/// A sentence for the user, the same in every front end: EmptyInput -> "There is no address to convert.".
+[[nodiscard]] std::string_view Describe(NoResult reason);
+
+/// A value, or the reason there is none: Result<int>{NoResult::EmptyInput}.has_value() -> false.
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : state_(std::move(value)) {}        // NOLINT(google-explicit-constructor)
+    Result(NoResult reason) : state_(reason) {}          // NOLINT(google-explicit-constructor)
+
+    [[nodiscard]] bool has_value() const { return state_.index() == 0; }
+    explicit operator bool() const { return has_value(); }
+    /// Only when has_value().
+    [[nodiscard]] const T& value() const& { return std::get<0>(state_); }
+    [[nodiscard]] T&& value() && { return std::get<0>(std::move(state_)); }
+    /// Only when !has_value().
+    [[nodiscard]] NoResult reason() const { return std::get<1>(state_); }
+
+private:
+    std::variant<T, NoResult> state_;
+};
+
+template <typename CharT>
+struct Trimmed {
+    std::basic_string<CharT> trimmed;     // address part, "?", surviving arguments
+    std::basic_string<CharT> addressPart; // the text in front of the first "?"
+    bool operator==(const Trimmed&) const = default;
+};
+
+// Each operation comes in two overloads, one per code unit, sharing one
+// implementation.
+
+/// The pieces between delimiters; the empty text has none: SplitText("a&&b", '&') -> {"a", "", "b"}.
+[[nodiscard]] std::vector<std::string> SplitText(std::string_view text, char delimiter);
+[[nodiscard]] std::vector<std::u16string> SplitText(std::u16string_view text, char16_t delimiter);
+
+/// Replaces left to right, never rescanning inserted text: ReplaceAll("aaa", "aa", "b") -> "ba".
+[[nodiscard]] std::string ReplaceAll(std::string_view text, std::string_view find,
+                                     std::string_view replacement);
+[[nodiscard]] std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find,
+                                        std::u16string_view replacement);
+
+/// Drops every argument ending in "=": "page?a=1&b=&c=3" -> {"page?a=1&c=3", "page"}.
+[[nodiscard]] Result<Trimmed<char>> TrimEmptyArguments(std::string_view input);
+[[nodiscard]] Result<Trimmed<char16_t>> TrimEmptyArguments(std::u16string_view input);
+
+/// Rewrites the query into a path: ("page?a=1&c=x%20y", "page") -> "page//a/1/c/x+y".
+[[nodiscard]] Result<std::string> RewriteToPathForm(std::string_view trimmed,
+                                                    std::string_view addressPart);
+[[nodiscard]] Result<std::u16string> RewriteToPathForm(std::u16string_view trimmed,
+                                                       std::u16string_view addressPart);
+
+/// Escapes square brackets: "f[x]" -> "f%5Bx%5D".
+[[nodiscard]] std::string EncodeBrackets(std::string_view text);
+[[nodiscard]] std::u16string EncodeBrackets(std::u16string_view text);
+
+} // namespace morvane

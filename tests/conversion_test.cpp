@@ -1,0 +1,255 @@
+#include "conversion.h"
+#include "step_by_step.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using morvane::NoResult;
+using morvane::step_by_step::Utf8To;
+
+// Every table is written in UTF-8 and run over both code units: the bytes as
+// they stand, and their UTF-16 decoding.
+template <typename CharT>
+class Conversion : public ::testing::Test {
+protected:
+    using Text = std::basic_string<CharT>;
+    using View = std::basic_string_view<CharT>;
+    static Text U(std::string_view utf8) { return Utf8To<CharT>(utf8); }
+};
+using CodeUnits = ::testing::Types<char, char16_t>;
+TYPED_TEST_SUITE(Conversion, CodeUnits);
+
+struct TrimRow {
+    const char* name;
+    std::string_view input;
+    std::string_view trimmed;
+    std::string_view addressPart = "page";
+};
+
+const TrimRow kTrimRows[] = {
+    // Only the last character of an argument decides.
+    {"1-dropsEmptyValue", "page?a=1&b=&c=3", "page?a=1&c=3"},
+    {"1-firstDropped-noStrayAmp", "page?a=&b=2", "page?b=2"},
+    {"1-secondEquals-dropped", "page?a=b=&c", "page?c"},
+    {"1-encodedEquals-kept", "page?a%3D&b=1", "page?a%3D&b=1"},
+    {"1-lineBreakAfterEquals-kept", "page?a=1&b=\n", "page?a=1&b=\n"},
+    {"1-nothingEmpty", "page?a=1", "page?a=1"},
+    // Empty arguments have no last character and survive.
+    {"1-adjacentAmps", "page?a=1&&b=2", "page?a=1&&b=2"},
+    {"1-onlyQuestion", "page?", "page?"},
+    {"1-emptyFirst", "page?&a=1", "page?&a=1"},
+    {"1-trailingAmp", "page?a=1&", "page?a=1&"},
+    // A "?" counts only in the first segment; a second one cuts it short.
+    {"1-secondQuestion-lost", "page?x?y&a=1", "page?x&a=1"},
+    {"1-questionInLaterArg", "page?a=1&b=2?c=", "page?a=1"},
+    {"1-twoLines-oneInput", "p?a=1\nq?b=2", "p?a=1\nq", "p"},
+    // Non-ASCII and astral characters are ordinary text.
+    {"1-nonAscii", "café?ü=1&ß=&😀=x", "café?ü=1&😀=x", "café"},
+};
+
+TYPED_TEST(Conversion, TrimEmptyArguments)
+{
+    for (const TrimRow& row : kTrimRows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        const auto result = morvane::TrimEmptyArguments(this->U(row.input));
+        ASSERT_TRUE(result.has_value()) << morvane::Describe(result.reason());
+        EXPECT_EQ(result.value().trimmed, this->U(row.trimmed));
+        EXPECT_EQ(result.value().addressPart, this->U(row.addressPart));
+    }
+}
+
+struct NoResultRow {
+    const char* name;
+    std::string_view input;
+    NoResult reason;
+};
+
+TYPED_TEST(Conversion, TrimEmptyArgumentsWithoutResult)
+{
+    static const NoResultRow rows[] = {
+        {"1-empty", "", NoResult::EmptyInput},
+        {"1-onlyEmptyValue", "page?a=", NoResult::NothingSurvives},
+        {"1-allEmptyValues", "page?a=&b=&c=d=", NoResult::NothingSurvives},
+        {"1-ampBeforeQuestion", "page&a=1?b=2", NoResult::NoQuestionMark},
+        {"1-emptyFirstSegment", "&a=1", NoResult::NoQuestionMark},
+        {"1-noQuery", "page", NoResult::NoQuestionMark},
+    };
+    for (const NoResultRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        const auto result = morvane::TrimEmptyArguments(this->U(row.input));
+        ASSERT_FALSE(result.has_value()) << "gave " << ::testing::PrintToString(result.value().trimmed);
+        EXPECT_EQ(result.reason(), row.reason);
+    }
+}
+
+struct RewriteRow {
+    const char* name;
+    std::string_view trimmed;
+    std::string_view path;
+    std::string_view addressPart = "page";
+};
+
+TYPED_TEST(Conversion, RewriteToPathForm)
+{
+    static const RewriteRow rows[] = {
+        {"2-typical", "page?a=1&c=x%20y", "page//a/1/c/x+y"},
+        {"2-noPairs", "page?", "page//"},
+        {"2-emptyKey", "page?=x", "page///x"},
+        {"2-emptyValue", "page?a=", "page//a/"},
+        {"2-secondEquals-lost", "page?a=b=c", "page//a/b"},
+        {"2-secondQuestion-lost", "page?a=1&b=2?c", "page//a/1/b/2"},
+        // Brackets leave keys, literal or escaped; matching is case-sensitive.
+        {"2-literalBrackets", "page?f[x]=1", "page//f-x/1"},
+        {"2-escapedBrackets", "page?f%5Bx%5D=1", "page//f-x/1"},
+        {"2-lowerCaseEscapes-kept", "page?f%5bx%5d=1&g=%2f", "page//f%5bx%5d/1/g/%2f"},
+        {"2-bracketsInValue-kept", "page?a=[x]", "page//a/[x]"},
+        {"2-spaces", "page?v=%20%20", "page//v/++"},
+        {"2-spelledOut", "page?q=a%2Fb&r=c%26d", "page//q/a-percent-2Fb/r/c-percent-26d"},
+        {"2-spelledOutInKey", "page?a%2F=1", "page//a-percent-2F/1"},
+        // Each replacement runs over the previous one's output, once.
+        {"2-closeRemovalMakesEscape", "page?%5]D=1", "page///1"},
+        {"2-closeRemovalMakesSlash", "page?%2]F=1", "page//-percent-2F/1"},
+        {"2-spaceFirst", "page?v=%202F", "page//v/+2F"},
+        {"2-noRescan", "page?v=%2F2F", "page//v/-percent-2F2F"},
+        {"2-addressPartUntouched", "a%2F[b]?x=%26", "a%2F[b]//x/-percent-26", "a%2F[b]"},
+        {"2-nonAscii", "café?ü[x]=😀%20é", "café//ü-x/😀+é", "café"},
+    };
+    for (const RewriteRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.trimmed));
+        const auto result = morvane::RewriteToPathForm(this->U(row.trimmed), this->U(row.addressPart));
+        ASSERT_TRUE(result.has_value()) << morvane::Describe(result.reason());
+        EXPECT_EQ(result.value(), this->U(row.path));
+    }
+}
+
+TYPED_TEST(Conversion, RewriteToPathFormWithoutResult)
+{
+    static const NoResultRow rows[] = {
+        {"2-flag", "page?a=1&flag", NoResult::ArgumentWithoutEquals},
+        {"2-adjacentAmps", "page?a=1&&b=2", NoResult::EmptyArgument},
+        {"2-emptyFirst", "page?&a=1", NoResult::EmptyArgument},
+        {"2-trailingAmp", "page?a=1&", NoResult::EmptyArgument},
+        // Not a trimmed address: refused instead of read past its end.
+        {"2-empty", "", NoResult::EmptyInput},
+        {"2-noQuestion", "page", NoResult::NoQuestionMark},
+    };
+    for (const NoResultRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        const auto result = morvane::RewriteToPathForm(this->U(row.input), this->U("page"));
+        ASSERT_FALSE(result.has_value()) << "gave " << ::testing::PrintToString(result.value());
+        EXPECT_EQ(result.reason(), row.reason);
+    }
+}
+
+TYPED_TEST(Conversion, HelpersSplitAndReplace)
+{
+    using Pieces = std::vector<typename TestFixture::Text>;
+    const auto u = [](std::string_view s) { return TestFixture::U(s); };
+    EXPECT_EQ(morvane::SplitText(u(""), TypeParam('&')), Pieces{});
+    EXPECT_EQ(morvane::SplitText(u("abc"), TypeParam('&')), Pieces{u("abc")});
+    EXPECT_EQ(morvane::SplitText(u("&a&&"), TypeParam('&')), (Pieces{u(""), u("a"), u(""), u("")}));
+    EXPECT_EQ(morvane::ReplaceAll(u("aaa"), u("aa"), u("b")), u("ba"));
+    EXPECT_EQ(morvane::ReplaceAll(u("%2F"), u("%2F"), u("%2F%2F")), u("%2F%2F"));
+    EXPECT_EQ(morvane::ReplaceAll(u(""), u("a"), u("b")), u(""));
+    EXPECT_EQ(morvane::ReplaceAll(u("ab"), u(""), u("x")), u("ab"));
+}
+
+TYPED_TEST(Conversion, EncodeBrackets)
+{
+    EXPECT_EQ(morvane::EncodeBrackets(this->U("")), this->U(""));
+    EXPECT_EQ(morvane::EncodeBrackets(this->U("f[x]=[]é😀")), this->U("f%5Bx%5D=%5B%5Dé😀"));
+    // Lengths past a 16-bit counter.
+    const typename TestFixture::Text brackets(70000, TypeParam('['));
+    const auto encoded = morvane::EncodeBrackets(brackets);
+    ASSERT_EQ(encoded.size(), 3 * brackets.size());
+    EXPECT_EQ(encoded.substr(encoded.size() - 3), this->U("%5B"));
+}
+
+// Far more arguments than a 16-bit index could count, in both stages.
+TYPED_TEST(Conversion, InputsOfAnySize)
+{
+    constexpr int kPairs = 100000;
+    typename TestFixture::Text input = this->U("page?");
+    typename TestFixture::Text path = this->U("page//");
+    for (int i = 0; i < kPairs; ++i) {
+        input += this->U("k[") + this->U(std::to_string(i)) + this->U("]=v%20&e=&");
+        path += this->U("k-") + this->U(std::to_string(i)) + this->U("/v+/");
+    }
+    input += this->U("last=1");
+    path += this->U("last/1");
+    const auto trimmed = morvane::TrimEmptyArguments(input);
+    ASSERT_TRUE(trimmed.has_value());
+    const auto result = morvane::RewriteToPathForm(trimmed.value().trimmed, trimmed.value().addressPart);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result.value(), path);
+}
+
+// The core against the rules followed literally, on random texts over the
+// characters that matter; the seed is fixed, so a failure repeats.
+TYPED_TEST(Conversion, AgreesWithStepByStep)
+{
+    using View = typename TestFixture::View;
+    static constexpr std::string_view kAlphabet = "a=&?[]%5BDbd2F60\n";
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 20000; ++round) {
+        std::string utf8;
+        const auto length = random() % 24;
+        for (unsigned i = 0; i < length; ++i) {
+            utf8 += kAlphabet[random() % kAlphabet.size()];
+        }
+        SCOPED_TRACE(utf8);
+        const auto text = this->U(utf8);
+        const auto fast = morvane::TrimEmptyArguments(text);
+        const auto slow = morvane::step_by_step::Trim(View(text));
+        ASSERT_EQ(fast.has_value(), slow.has_value());
+        if (!fast) {
+            ASSERT_EQ(fast.reason(), slow.reason());
+            continue;
+        }
+        ASSERT_EQ(fast.value(), slow.value());
+        // Stage 2 also over untrimmed text, which reaches more of its cases.
+        for (const auto& trimmed : {fast.value().trimmed, text}) {
+            const auto fastPath = morvane::RewriteToPathForm(trimmed, fast.value().addressPart);
+            const auto slowPath = morvane::step_by_step::Rewrite(View(trimmed), View(fast.value().addressPart));
+            ASSERT_EQ(fastPath.has_value(), slowPath.has_value());
+            if (fastPath) {
+                ASSERT_EQ(fastPath.value(), slowPath.value());
+            } else {
+                ASSERT_EQ(fastPath.reason(), slowPath.reason());
+            }
+        }
+    }
+}
+
+TEST(Describe, EveryReasonHasItsOwnSentence)
+{
+    const NoResult reasons[] = {NoResult::EmptyInput, NoResult::NoQuestionMark, NoResult::NothingSurvives,
+                                NoResult::ArgumentWithoutEquals, NoResult::EmptyArgument};
+    std::set<std::string_view> seen;
+    for (const NoResult reason : reasons) {
+        const std::string_view sentence = morvane::Describe(reason);
+        EXPECT_TRUE(sentence.ends_with('.')) << sentence;
+        EXPECT_TRUE(seen.insert(sentence).second) << sentence;
+    }
+}
+
+// Bytes that are not UTF-8 pass through; the ASCII delimiters still work.
+TEST(Bytes, InvalidUtf8PassesThrough)
+{
+    const std::string input = "p\xff\xfe?k\x80=\xc3&e=&v=\xed\xa0\x80";
+    const auto trimmed = morvane::TrimEmptyArguments(input);
+    ASSERT_TRUE(trimmed.has_value());
+    EXPECT_EQ(trimmed.value().trimmed, "p\xff\xfe?k\x80=\xc3&v=\xed\xa0\x80");
+    const auto path = morvane::RewriteToPathForm(trimmed.value().trimmed, trimmed.value().addressPart);
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(path.value(), "p\xff\xfe//k\x80/\xc3/v/\xed\xa0\x80");
+}
+
+} // namespace
