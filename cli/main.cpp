@@ -81,8 +81,7 @@ morvane::Result<std::string> Convert(std::string_view input, bool newMode)
     if (!newMode) {
         return std::move(stage1).value().trimmed;
     }
-    const auto& [trimmed, addressPart] = stage1.value();
-    return morvane::RewriteToPathForm(trimmed, addressPart);
+    return morvane::RewriteToPathForm(stage1.value().trimmed, stage1.value().addressPart());
 }
 
 // Writes the result, or reports why there is none, naming the input as

@@ -1,8 +1,11 @@
 #include "conversion.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
-#include <span>
+#include <cstdint>
+#include <cstring>
 
 namespace morvane {
 namespace {
@@ -32,93 +35,158 @@ constexpr View<CharT> ViewOf(const std::array<CharT, N>& units)
 }
 
 template <typename CharT>
-struct Step {
-    View<CharT> find;
-    View<CharT> replacement;
+struct Spelled {
+    static constexpr auto kSlash = Ascii<CharT>("-percent-2F");
+    static constexpr auto kAmpersand = Ascii<CharT>("-percent-26");
+    static constexpr auto kEscapedOpen = Ascii<CharT>("%5B");
+    static constexpr auto kEscapedClose = Ascii<CharT>("%5D");
 };
 
+// The first `unit` at or after `start`, or npos. Bytes go to the library's
+// find; UTF-16 is scanned four units to a 64-bit word: a unit equal to
+// `unit` becomes zero after the XOR, and the zero-lane test marks its top
+// bit. Lanes above a true zero can be marked falsely, never the lowest one.
 template <typename CharT>
-struct Rules {
-    static constexpr CharT kAmpersand = '&';
-    static constexpr CharT kQuestion = '?';
-    static constexpr CharT kEquals = '=';
-    static constexpr CharT kSlash = '/';
-
-    static constexpr auto kOpen = Ascii<CharT>("[");
-    static constexpr auto kOpenEscaped = Ascii<CharT>("%5B");
-    static constexpr auto kClose = Ascii<CharT>("]");
-    static constexpr auto kCloseEscaped = Ascii<CharT>("%5D");
-    static constexpr auto kDash = Ascii<CharT>("-");
-    static constexpr auto kNothing = Ascii<CharT>("");
-    static constexpr auto kSpace = Ascii<CharT>("%20");
-    static constexpr auto kPlus = Ascii<CharT>("+");
-    static constexpr auto kSlashEscaped = Ascii<CharT>("%2F");
-    static constexpr auto kSlashSpelled = Ascii<CharT>("-percent-2F");
-    static constexpr auto kAmpEscaped = Ascii<CharT>("%26");
-    static constexpr auto kAmpSpelled = Ascii<CharT>("-percent-26");
-
-    // Keys lose their brackets, then both kinds of segment get "%2F" and "%26"
-    // spelled out. The spelling-out is specified over the whole joined path,
-    // but neither pattern contains "/", so no match can straddle the "/"
-    // between segments and running it per segment gives the same text.
-    static constexpr std::array<Step<CharT>, 6> kKeySteps{{
-        {ViewOf(kOpen), ViewOf(kDash)},
-        {ViewOf(kOpenEscaped), ViewOf(kDash)},
-        {ViewOf(kClose), ViewOf(kNothing)},
-        {ViewOf(kCloseEscaped), ViewOf(kNothing)},
-        {ViewOf(kSlashEscaped), ViewOf(kSlashSpelled)},
-        {ViewOf(kAmpEscaped), ViewOf(kAmpSpelled)},
-    }};
-    static constexpr std::array<Step<CharT>, 3> kValueSteps{{
-        {ViewOf(kSpace), ViewOf(kPlus)},
-        {ViewOf(kSlashEscaped), ViewOf(kSlashSpelled)},
-        {ViewOf(kAmpEscaped), ViewOf(kAmpSpelled)},
-    }};
-};
+std::size_t FindUnit(View<CharT> text, CharT unit, std::size_t start)
+{
+    if constexpr (sizeof(CharT) == 2 && std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kLow = 0x0001'0001'0001'0001;
+        constexpr std::uint64_t kHigh = 0x8000'8000'8000'8000;
+        const std::uint64_t pattern = kLow * static_cast<std::uint16_t>(unit);
+        const CharT* data = text.data();
+        std::size_t i = start;
+        for (; i + 4 <= text.size(); i += 4) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + i, sizeof word);
+            word ^= pattern;
+            const std::uint64_t zeros = (word - kLow) & ~word & kHigh;
+            if (zeros != 0) {
+                return i + static_cast<std::size_t>(std::countr_zero(zeros)) / 16;
+            }
+        }
+        for (; i < text.size(); ++i) {
+            if (data[i] == unit) {
+                return i;
+            }
+        }
+        return npos;
+    } else {
+        return text.find(unit, start);
+    }
+}
 
 // The piece of `text` from `start` up to the next `delimiter` or the end.
 template <typename CharT>
 View<CharT> PieceAt(View<CharT> text, std::size_t start, CharT delimiter)
 {
-    const std::size_t end = text.find(delimiter, start);
+    const std::size_t end = FindUnit(text, delimiter, start);
     return text.substr(start, end == npos ? npos : end - start);
 }
 
-// Appends `text` with every non-overlapping `find`, left to right, replaced;
-// inserted text is not scanned again. `first` is the first match, already found.
+// True when "%", `second`, `third` stand at `i`.
 template <typename CharT>
-void AppendReplaced(Text<CharT>& out, View<CharT> text, std::size_t first, Step<CharT> step)
+bool IsEscapeAt(View<CharT> text, std::size_t i, char second, char third)
 {
-    std::size_t pos = 0;
-    for (std::size_t hit = first; hit != npos; hit = text.find(step.find, pos)) {
-        out.append(text.substr(pos, hit - pos));
-        out.append(step.replacement);
-        pos = hit + step.find.size();
-    }
-    out.append(text.substr(pos));
+    return i + 2 < text.size() && text[i] == CharT('%') && text[i + 1] == CharT(second) &&
+           text[i + 2] == CharT(third);
 }
 
-// Appends `text` after running each step over the previous step's output.
-// Segments are short and most match no step, so a step without a match costs
-// one search and no copy; the two scratch buffers are reused across segments.
-template <typename CharT, std::size_t N>
-void AppendAfterSteps(Text<CharT>& out, View<CharT> text, const std::array<Step<CharT>, N>& steps,
-                      std::array<Text<CharT>, 2>& scratch)
+// Writing a segment's path form never takes more than this many units per
+// unit of the segment: "%2F" (3 units) becomes "-percent-2F" (11).
+constexpr std::size_t kMaxGrowth = 4;
+
+template <typename CharT>
+CharT* Write(CharT* to, View<CharT> text)
 {
-    View<CharT> current = text;
-    std::size_t next = 0;
-    for (const Step<CharT>& step : steps) {
-        const std::size_t first = current.find(step.find);
-        if (first == npos) {
-            continue;
-        }
-        Text<CharT>& target = scratch[next];
-        target.clear();
-        AppendReplaced(target, current, first, step);
-        current = target;
-        next ^= 1U;
+    if (!text.empty()) {
+        std::memcpy(to, text.data(), text.size() * sizeof(CharT));
     }
-    out.append(current);
+    return to + text.size();
+}
+
+// Writes `text` with "%2F" and "%26" spelled out and, when `spaces`, "%20"
+// turned into "+"; returns the end of what it wrote. The three escapes
+// differ in their last unit and no replacement can make or break another's
+// match, so one scan does what running them one after another does.
+template <typename CharT>
+CharT* WriteSpelledOut(CharT* to, View<CharT> text, bool spaces)
+{
+    const CharT* units = text.data();
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        const CharT unit = units[i];
+        if (unit == CharT('%') && i + 2 < size && units[i + 1] == CharT('2')) {
+            const CharT third = units[i + 2];
+            if (spaces && third == CharT('0')) {
+                *to++ = CharT('+');
+                i += 3;
+                continue;
+            }
+            if (third == CharT('F')) {
+                to = Write(to, ViewOf(Spelled<CharT>::kSlash));
+                i += 3;
+                continue;
+            }
+            if (third == CharT('6')) {
+                to = Write(to, ViewOf(Spelled<CharT>::kAmpersand));
+                i += 3;
+                continue;
+            }
+        }
+        *to++ = unit;
+        ++i;
+    }
+    return to;
+}
+
+// Writes the path form of a key: "[" and "%5B" become "-", then "]" goes,
+// then "%5D" goes, then "%2F" and "%26" are spelled out, each over the
+// previous one's output. Removing "]" can complete a "%5D" ("%5]D") and
+// removing "%5D" a "%2F" ("%2%5DF"), so those run as scans of their own.
+template <typename CharT>
+CharT* WriteKey(CharT* to, View<CharT> key, Text<CharT>& scratch)
+{
+    bool brackets = false;
+    bool percent = false;
+    for (const CharT unit : key) {
+        brackets = brackets || unit == CharT('[') || unit == CharT(']');
+        percent = percent || unit == CharT('%');
+    }
+    if (!brackets && !percent) {
+        return Write(to, key);
+    }
+    // No two of "[", "%5B" and "]" overlap, so one scan handles all three;
+    // it never lengthens the key, so it can work in the output itself.
+    CharT* const start = to;
+    for (std::size_t i = 0; i < key.size();) {
+        const CharT unit = key[i];
+        if (unit == CharT('[')) {
+            *to++ = CharT('-');
+            ++i;
+        } else if (unit == CharT(']')) {
+            ++i;
+        } else if (IsEscapeAt(key, i, '5', 'B')) {
+            *to++ = CharT('-');
+            i += 3;
+        } else {
+            *to++ = unit;
+            ++i;
+        }
+    }
+    if (!percent) {
+        return to;
+    }
+    const View<CharT> withoutBrackets(start, static_cast<std::size_t>(to - start));
+    scratch.clear();
+    for (std::size_t i = 0; i < withoutBrackets.size();) {
+        if (IsEscapeAt(withoutBrackets, i, '5', 'D')) {
+            i += 3;
+        } else {
+            scratch.push_back(withoutBrackets[i]);
+            ++i;
+        }
+    }
+    return WriteSpelledOut(start, View<CharT>(scratch), false);
 }
 
 template <typename CharT>
@@ -143,97 +211,127 @@ std::vector<Text<CharT>> SplitTextImpl(View<CharT> text, CharT delimiter)
 template <typename CharT>
 Text<CharT> ReplaceAllImpl(View<CharT> text, View<CharT> find, View<CharT> replacement)
 {
-    // An empty find text would match everywhere without advancing.
-    const std::size_t first = find.empty() ? npos : text.find(find);
     Text<CharT> out;
     out.reserve(text.size());
-    AppendReplaced(out, text, first, Step<CharT>{find, replacement});
+    // An empty find text would match everywhere without advancing.
+    std::size_t copied = 0;
+    for (std::size_t hit = find.empty() ? npos : text.find(find); hit != npos; hit = text.find(find, copied)) {
+        out.append(text.substr(copied, hit - copied));
+        out.append(replacement);
+        copied = hit + find.size();
+    }
+    out.append(text.substr(copied));
     return out;
 }
 
 template <typename CharT>
 Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
 {
-    using R = Rules<CharT>;
     if (input.empty()) {
         return NoResult::EmptyInput;
     }
     // The first segment runs up to the first "&" and holds the address part,
     // a "?" and the first argument; a second "?" cuts that argument short.
-    const std::size_t firstAmpersand = input.find(R::kAmpersand);
+    const std::size_t firstAmpersand = FindUnit(input, CharT('&'), 0);
     const View<CharT> head = input.substr(0, firstAmpersand);
-    const std::size_t question = head.find(R::kQuestion);
+    const std::size_t question = FindUnit(head, CharT('?'), 0);
     if (question == npos) {
         return NoResult::NoQuestionMark;
     }
-    const View<CharT> addressPart = head.substr(0, question);
 
     Text<CharT> trimmed;
     trimmed.reserve(input.size());
-    trimmed.append(addressPart);
-    trimmed.push_back(R::kQuestion);
+    trimmed.append(head.substr(0, question + 1));
     bool anySurvivor = false;
     // Only the last character decides, so an empty argument survives.
-    auto keep = [&](View<CharT> argument) {
-        if (!argument.empty() && argument.back() == R::kEquals) {
-            return;
-        }
+    const View<CharT> first = PieceAt(head, question + 1, CharT('?'));
+    if (first.empty() || first.back() != CharT('=')) {
+        trimmed.append(first);
+        anySurvivor = true;
+    }
+    // Survivors next to each other stand in the input just as they are
+    // joined, so the later arguments are copied a run at a time.
+    auto keepRun = [&](std::size_t from, std::size_t to) {
         if (anySurvivor) {
-            trimmed.push_back(R::kAmpersand);
+            trimmed.push_back(CharT('&'));
         }
-        trimmed.append(argument);
+        trimmed.append(input.substr(from, to - from));
         anySurvivor = true;
     };
-
-    keep(PieceAt(head, question + 1, R::kQuestion));
-    for (std::size_t start = firstAmpersand; start != npos;) {
-        ++start; // past the "&"
-        const std::size_t end = input.find(R::kAmpersand, start);
-        keep(input.substr(start, end == npos ? npos : end - start));
-        start = end;
+    if (firstAmpersand != npos) {
+        const CharT* units = input.data();
+        const std::size_t size = input.size();
+        std::size_t runStart = npos;
+        std::size_t start = firstAmpersand + 1; // of the current argument
+        for (std::size_t i = start; i <= size; ++i) {
+            if (i < size && units[i] != CharT('&')) {
+                continue;
+            }
+            if (i > start && units[i - 1] == CharT('=')) {
+                if (runStart != npos) {
+                    keepRun(runStart, start - 1);
+                    runStart = npos;
+                }
+            } else if (runStart == npos) {
+                runStart = start;
+            }
+            start = i + 1;
+        }
+        if (runStart != npos) {
+            keepRun(runStart, size);
+        }
     }
     if (!anySurvivor) {
         return NoResult::NothingSurvives;
     }
-    return Trimmed<CharT>{std::move(trimmed), Text<CharT>(addressPart)};
+    return Trimmed<CharT>{std::move(trimmed), question};
 }
 
 template <typename CharT>
 Result<Text<CharT>> RewriteImpl(View<CharT> trimmed, View<CharT> addressPart)
 {
-    using R = Rules<CharT>;
     // A trimmed address always holds a "?"; any other text is refused
     // rather than read past its end.
     if (trimmed.empty()) {
         return NoResult::EmptyInput;
     }
-    const std::size_t question = trimmed.find(R::kQuestion);
+    const std::size_t question = FindUnit(trimmed, CharT('?'), 0);
     if (question == npos) {
         return NoResult::NoQuestionMark;
     }
     // The query ends at the next "?"; what follows it is not part of the path.
-    const View<CharT> query = PieceAt(trimmed, question + 1, R::kQuestion);
+    const View<CharT> query = PieceAt(trimmed, question + 1, CharT('?'));
 
-    Text<CharT> out;
-    out.reserve(addressPart.size() + 2 + query.size() + query.size() / 4);
-    out.append(addressPart);
-    out.push_back(R::kSlash);
-    out.push_back(R::kSlash);
-    std::array<Text<CharT>, 2> scratch;
+    // The path is written through a pointer into `out`, which is grown
+    // before each pair to hold that pair's longest possible form.
+    Text<CharT> out(addressPart.size() + 2 + query.size() + query.size() / 2, CharT());
+    CharT* to = Write(out.data(), addressPart);
+    *to++ = CharT('/');
+    *to++ = CharT('/');
+    Text<CharT> scratch;
     for (std::size_t start = 0; start < query.size();) {
-        const std::size_t end = query.find(R::kAmpersand, start);
+        const std::size_t end = FindUnit(query, CharT('&'), start);
         const View<CharT> pair = query.substr(start, end == npos ? npos : end - start);
         if (pair.empty()) {
             return NoResult::EmptyArgument;
         }
-        const std::size_t equals = pair.find(R::kEquals);
+        const std::size_t equals = FindUnit(pair, CharT('='), 0);
         if (equals == npos) {
             return NoResult::ArgumentWithoutEquals;
         }
+        const auto used = static_cast<std::size_t>(to - out.data());
+        const std::size_t room = kMaxGrowth * pair.size() + 1;
+        if (out.size() - used < room) {
+            out.resize(std::max(2 * out.size(), used + room));
+            to = out.data() + used;
+        }
+        // Spelling out "%2F" and "%26" is a rule for the whole path, but
+        // neither escape contains "/", so no match can straddle the "/"
+        // between segments and each segment can be done on its own.
+        to = WriteKey(to, pair.substr(0, equals), scratch);
+        *to++ = CharT('/');
         // Only the piece between the first and second "=" is the value.
-        AppendAfterSteps(out, pair.substr(0, equals), R::kKeySteps, scratch);
-        out.push_back(R::kSlash);
-        AppendAfterSteps(out, PieceAt(pair, equals + 1, R::kEquals), R::kValueSteps, scratch);
+        to = WriteSpelledOut(to, PieceAt(pair, equals + 1, CharT('=')), true);
         if (end == npos) {
             break;
         }
@@ -241,23 +339,23 @@ Result<Text<CharT>> RewriteImpl(View<CharT> trimmed, View<CharT> addressPart)
         if (end + 1 == query.size()) {
             return NoResult::EmptyArgument;
         }
-        out.push_back(R::kSlash);
+        *to++ = CharT('/');
         start = end + 1;
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
 }
 
 template <typename CharT>
 Text<CharT> EncodeBracketsImpl(View<CharT> text)
 {
-    using R = Rules<CharT>;
     Text<CharT> out;
     out.reserve(text.size());
     for (const CharT unit : text) {
-        if (unit == R::kOpen[0]) {
-            out.append(ViewOf(R::kOpenEscaped));
-        } else if (unit == R::kClose[0]) {
-            out.append(ViewOf(R::kCloseEscaped));
+        if (unit == CharT('[')) {
+            out.append(ViewOf(Spelled<CharT>::kEscapedOpen));
+        } else if (unit == CharT(']')) {
+            out.append(ViewOf(Spelled<CharT>::kEscapedClose));
         } else {
             out.push_back(unit);
         }

@@ -8,6 +8,7 @@
 // bytes that are not valid UTF-8 pass through untouched.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,8 +50,14 @@ private:
 
 template <typename CharT>
 struct Trimmed {
-    std::basic_string<CharT> trimmed;     // address part, "?", surviving arguments
-    std::basic_string<CharT> addressPart; // the text in front of the first "?"
+    std::basic_string<CharT> trimmed; // the address part, "?", the surviving arguments
+    std::size_t addressLength = 0;    // of the address part, which trimmed starts with
+
+    /// The text in front of the first "?": {"page?a=1", 4}.addressPart() -> "page".
+    [[nodiscard]] std::basic_string_view<CharT> addressPart() const
+    {
+        return std::basic_string_view<CharT>(trimmed).substr(0, addressLength);
+    }
     bool operator==(const Trimmed&) const = default;
 };
 

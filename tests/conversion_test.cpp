@@ -61,7 +61,7 @@ TYPED_TEST(Conversion, TrimEmptyArguments)
         const auto result = morvane::TrimEmptyArguments(this->U(row.input));
         ASSERT_TRUE(result.has_value()) << morvane::Describe(result.reason());
         EXPECT_EQ(result.value().trimmed, this->U(row.trimmed));
-        EXPECT_EQ(result.value().addressPart, this->U(row.addressPart));
+        EXPECT_EQ(result.value().addressPart(), this->U(row.addressPart));
     }
 }
 
@@ -186,7 +186,7 @@ TYPED_TEST(Conversion, InputsOfAnySize)
     path += this->U("last/1");
     const auto trimmed = morvane::TrimEmptyArguments(input);
     ASSERT_TRUE(trimmed.has_value());
-    const auto result = morvane::RewriteToPathForm(trimmed.value().trimmed, trimmed.value().addressPart);
+    const auto result = morvane::RewriteToPathForm(trimmed.value().trimmed, trimmed.value().addressPart());
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result.value(), path);
 }
@@ -216,8 +216,8 @@ TYPED_TEST(Conversion, AgreesWithStepByStep)
         ASSERT_EQ(fast.value(), slow.value());
         // Stage 2 also over untrimmed text, which reaches more of its cases.
         for (const auto& trimmed : {fast.value().trimmed, text}) {
-            const auto fastPath = morvane::RewriteToPathForm(trimmed, fast.value().addressPart);
-            const auto slowPath = morvane::step_by_step::Rewrite(View(trimmed), View(fast.value().addressPart));
+            const auto fastPath = morvane::RewriteToPathForm(trimmed, fast.value().addressPart());
+            const auto slowPath = morvane::step_by_step::Rewrite(View(trimmed), View(fast.value().addressPart()));
             ASSERT_EQ(fastPath.has_value(), slowPath.has_value());
             if (fastPath) {
                 ASSERT_EQ(fastPath.value(), slowPath.value());
@@ -247,7 +247,7 @@ TEST(Bytes, InvalidUtf8PassesThrough)
     const auto trimmed = morvane::TrimEmptyArguments(input);
     ASSERT_TRUE(trimmed.has_value());
     EXPECT_EQ(trimmed.value().trimmed, "p\xff\xfe?k\x80=\xc3&v=\xed\xa0\x80");
-    const auto path = morvane::RewriteToPathForm(trimmed.value().trimmed, trimmed.value().addressPart);
+    const auto path = morvane::RewriteToPathForm(trimmed.value().trimmed, trimmed.value().addressPart());
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(path.value(), "p\xff\xfe//k\x80/\xc3/v/\xed\xa0\x80");
 }

@@ -62,7 +62,7 @@ Result<Trimmed<CharT>> Trim(std::basic_string_view<CharT> input)
     if (kept.empty()) {
         return NoResult::NothingSurvives;
     }
-    return Trimmed<CharT>{addressPart + CharT('?') + kept.substr(1), addressPart};
+    return Trimmed<CharT>{addressPart + CharT('?') + kept.substr(1), addressPart.size()};
 }
 
 template <typename CharT>
