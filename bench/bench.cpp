@@ -25,12 +25,13 @@ Text Dense(std::size_t codeUnits)
 {
     static const View kCycle[] = {u"a=", u"b[]=1", u"c=%20", u"d=", u"e%5B=%2F", u"f=%26x"};
     Text text = u"https://example.com/p?";
-    for (std::size_t i = 0; text.size() < codeUnits; ++i) {
+    for (std::size_t i = 0; text.size() + 32 < codeUnits; ++i) {
         text += kCycle[i % std::size(kCycle)];
         text += u'&';
     }
-    text.resize(codeUnits);
-    text.back() = u'z';
+    // A last argument long enough to fill the size exactly.
+    text += u"z=";
+    text.resize(codeUnits, u'z');
     return text;
 }
 
@@ -47,6 +48,12 @@ const Text& Dense8MiB()
 
 void BothStages(benchmark::State& state, const Text& input)
 {
+    // Every input here has a result; a failure would time the wrong path.
+    const auto check = morvane::TrimEmptyArguments(input);
+    if (!check || !morvane::RewriteToPathForm(check.value().trimmed, check.value().addressPart())) {
+        state.SkipWithError("the input has no result");
+        return;
+    }
     for (auto _ : state) {
         auto trimmed = morvane::TrimEmptyArguments(input);
         auto path = morvane::RewriteToPathForm(trimmed.value().trimmed, trimmed.value().addressPart());

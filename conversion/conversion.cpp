@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvane {
 namespace {
@@ -42,36 +47,92 @@ struct Spelled {
     static constexpr auto kEscapedClose = Ascii<CharT>("%5D");
 };
 
-// The first `unit` at or after `start`, or npos. Bytes go to the library's
-// find; UTF-16 is scanned four units to a 64-bit word: a unit equal to
-// `unit` becomes zero after the XOR, and the zero-lane test marks its top
-// bit. Lanes above a true zero can be marked falsely, never the lowest one.
-template <typename CharT>
-std::size_t FindUnit(View<CharT> text, CharT unit, std::size_t start)
+// Texts are scanned sixteen units at a time: a block gives a mask with bit k
+// set when unit k is one of the units looked for, and only those units are
+// visited one by one. Everything in between is copied in runs.
+constexpr std::size_t kBlock = 16;
+
+template <typename CharT, std::size_t N>
+std::uint32_t BlockMask(const CharT* units, const std::array<CharT, N>& targets)
 {
-    if constexpr (sizeof(CharT) == 2 && std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kLow = 0x0001'0001'0001'0001;
-        constexpr std::uint64_t kHigh = 0x8000'8000'8000'8000;
-        const std::uint64_t pattern = kLow * static_cast<std::uint16_t>(unit);
-        const CharT* data = text.data();
-        std::size_t i = start;
-        for (; i + 4 <= text.size(); i += 4) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, data + i, sizeof word);
-            word ^= pattern;
-            const std::uint64_t zeros = (word - kLow) & ~word & kHigh;
-            if (zeros != 0) {
-                return i + static_cast<std::size_t>(std::countr_zero(zeros)) / 16;
-            }
+#if defined(__SSE2__)
+    if constexpr (sizeof(CharT) == 1) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+        __m128i hits = _mm_setzero_si128();
+        for (const CharT target : targets) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(target))));
         }
-        for (; i < text.size(); ++i) {
-            if (data[i] == unit) {
-                return i;
-            }
-        }
-        return npos;
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
     } else {
-        return text.find(unit, start);
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+        __m128i hitsLow = _mm_setzero_si128();
+        __m128i hitsHigh = _mm_setzero_si128();
+        for (const CharT target : targets) {
+            const __m128i wanted = _mm_set1_epi16(static_cast<short>(target));
+            hitsLow = _mm_or_si128(hitsLow, _mm_cmpeq_epi16(low, wanted));
+            hitsHigh = _mm_or_si128(hitsHigh, _mm_cmpeq_epi16(high, wanted));
+        }
+        // Each lane is all ones or all zeros, so packing keeps one bit a unit.
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hitsLow, hitsHigh)));
+    }
+#else
+    std::uint32_t mask = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        for (const CharT target : targets) {
+            mask |= static_cast<std::uint32_t>(units[k] == target) << k;
+        }
+    }
+    return mask;
+#endif
+}
+
+template <typename CharT, std::size_t N>
+bool IsOneOf(CharT unit, const std::array<CharT, N>& targets)
+{
+    for (const CharT target : targets) {
+        if (unit == target) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Calls visit(i), in order, for every i >= from at which `text` holds one of
+// `targets`, until visit returns false; returns false when it was stopped.
+template <typename CharT, std::size_t N, typename Visit>
+bool ForEachOf(View<CharT> text, std::size_t from, const std::array<CharT, N>& targets, Visit&& visit)
+{
+    const CharT* units = text.data();
+    std::size_t base = from;
+    for (; base + kBlock <= text.size(); base += kBlock) {
+        for (std::uint32_t mask = BlockMask(units + base, targets); mask != 0; mask &= mask - 1) {
+            if (!visit(base + static_cast<std::size_t>(std::countr_zero(mask)))) {
+                return false;
+            }
+        }
+    }
+    for (; base < text.size(); ++base) {
+        if (IsOneOf(units[base], targets) && !visit(base)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first `unit` at or after `from`, or npos.
+template <typename CharT>
+std::size_t FindUnit(View<CharT> text, CharT unit, std::size_t from)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return text.find(unit, from); // memchr
+    } else {
+        std::size_t found = npos;
+        ForEachOf(text, from, std::array<CharT, 1>{unit}, [&](std::size_t i) {
+            found = i;
+            return false;
+        });
+        return found;
     }
 }
 
@@ -104,60 +165,58 @@ CharT* Write(CharT* to, View<CharT> text)
     return to + text.size();
 }
 
-// Writes `text` with "%2F" and "%26" spelled out and, when `spaces`, "%20"
-// turned into "+"; returns the end of what it wrote. The three escapes
-// differ in their last unit and no replacement can make or break another's
-// match, so one scan does what running them one after another does.
+// What a unit means to the path-form scan.
+enum Meaning : unsigned char { kPlain, kEquals, kAmpersand, kKeySpecial, kPercent };
+
+constexpr std::array<unsigned char, 128> kMeanings = [] {
+    std::array<unsigned char, 128> meanings{};
+    meanings['='] = kEquals;
+    meanings['&'] = kAmpersand;
+    meanings['['] = kKeySpecial;
+    meanings[']'] = kKeySpecial;
+    meanings['%'] = kPercent;
+    return meanings;
+}();
+
 template <typename CharT>
-CharT* WriteSpelledOut(CharT* to, View<CharT> text, bool spaces)
+unsigned char MeaningOf(CharT unit)
 {
-    const CharT* units = text.data();
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
-        const CharT unit = units[i];
-        if (unit == CharT('%') && i + 2 < size && units[i + 1] == CharT('2')) {
-            const CharT third = units[i + 2];
-            if (spaces && third == CharT('0')) {
-                *to++ = CharT('+');
-                i += 3;
-                continue;
-            }
-            if (third == CharT('F')) {
-                to = Write(to, ViewOf(Spelled<CharT>::kSlash));
-                i += 3;
-                continue;
-            }
-            if (third == CharT('6')) {
-                to = Write(to, ViewOf(Spelled<CharT>::kAmpersand));
-                i += 3;
-                continue;
-            }
+    using Unsigned = std::make_unsigned_t<CharT>;
+    const auto value = static_cast<Unsigned>(unit);
+    return value < kMeanings.size() ? kMeanings[value] : static_cast<unsigned char>(kPlain);
+}
+
+// Writes `text` with "%2F" and "%26" spelled out; returns the end of what it
+// wrote. Neither replacement can make or break the other's match, so one
+// scan does what running them one after the other does.
+template <typename CharT>
+CharT* WriteSpelledOut(CharT* to, View<CharT> text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        if (IsEscapeAt(text, i, '2', 'F')) {
+            to = Write(to, ViewOf(Spelled<CharT>::kSlash));
+            i += 3;
+        } else if (IsEscapeAt(text, i, '2', '6')) {
+            to = Write(to, ViewOf(Spelled<CharT>::kAmpersand));
+            i += 3;
+        } else {
+            *to++ = text[i++];
         }
-        *to++ = unit;
-        ++i;
     }
     return to;
 }
 
-// Writes the path form of a key: "[" and "%5B" become "-", then "]" goes,
-// then "%5D" goes, then "%2F" and "%26" are spelled out, each over the
-// previous one's output. Removing "]" can complete a "%5D" ("%5]D") and
-// removing "%5D" a "%2F" ("%2%5DF"), so those run as scans of their own.
+// Writes the path form of a key holding a bracket or a "%": "[" and "%5B"
+// become "-", then "]" goes, then "%5D" goes, then "%2F" and "%26" are
+// spelled out, each over the previous one's output. Removing "]" can
+// complete a "%5D" ("%5]D") and removing "%5D" a "%2F" ("%2%5DF"), so those
+// are passes of their own. `to` must have room for kMaxGrowth units a unit.
 template <typename CharT>
 CharT* WriteKey(CharT* to, View<CharT> key, Text<CharT>& scratch)
 {
-    bool brackets = false;
-    bool percent = false;
-    for (const CharT unit : key) {
-        brackets = brackets || unit == CharT('[') || unit == CharT(']');
-        percent = percent || unit == CharT('%');
-    }
-    if (!brackets && !percent) {
-        return Write(to, key);
-    }
-    // No two of "[", "%5B" and "]" overlap, so one scan handles all three;
-    // it never lengthens the key, so it can work in the output itself.
+    // No two of "[", "%5B" and "]" overlap, so one pass handles all three.
     CharT* const start = to;
+    bool percent = false;
     for (std::size_t i = 0; i < key.size();) {
         const CharT unit = key[i];
         if (unit == CharT('[')) {
@@ -169,6 +228,7 @@ CharT* WriteKey(CharT* to, View<CharT> key, Text<CharT>& scratch)
             *to++ = CharT('-');
             i += 3;
         } else {
+            percent = percent || unit == CharT('%');
             *to++ = unit;
             ++i;
         }
@@ -176,17 +236,18 @@ CharT* WriteKey(CharT* to, View<CharT> key, Text<CharT>& scratch)
     if (!percent) {
         return to;
     }
+    // Dropping "%5D" never lengthens the text, so it works in place.
     const View<CharT> withoutBrackets(start, static_cast<std::size_t>(to - start));
-    scratch.clear();
+    to = start;
     for (std::size_t i = 0; i < withoutBrackets.size();) {
         if (IsEscapeAt(withoutBrackets, i, '5', 'D')) {
             i += 3;
         } else {
-            scratch.push_back(withoutBrackets[i]);
-            ++i;
+            *to++ = withoutBrackets[i++];
         }
     }
-    return WriteSpelledOut(start, View<CharT>(scratch), false);
+    scratch.assign(start, to);
+    return WriteSpelledOut(start, View<CharT>(scratch));
 }
 
 template <typename CharT>
@@ -249,36 +310,35 @@ Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
         trimmed.append(first);
         anySurvivor = true;
     }
-    // Survivors next to each other stand in the input just as they are
-    // joined, so the later arguments are copied a run at a time.
-    auto keepRun = [&](std::size_t from, std::size_t to) {
-        if (anySurvivor) {
-            trimmed.push_back(CharT('&'));
-        }
-        trimmed.append(input.substr(from, to - from));
-        anySurvivor = true;
-    };
     if (firstAmpersand != npos) {
-        const CharT* units = input.data();
-        const std::size_t size = input.size();
+        // Survivors next to each other stand in the input just as they are
+        // joined, so the later arguments are copied a run at a time.
         std::size_t runStart = npos;
         std::size_t start = firstAmpersand + 1; // of the current argument
-        for (std::size_t i = start; i <= size; ++i) {
-            if (i < size && units[i] != CharT('&')) {
-                continue;
-            }
-            if (i > start && units[i - 1] == CharT('=')) {
+        auto endArgument = [&](std::size_t end) {
+            if (end > start && input[end - 1] == CharT('=')) {
                 if (runStart != npos) {
-                    keepRun(runStart, start - 1);
+                    if (anySurvivor) {
+                        trimmed.push_back(CharT('&'));
+                    }
+                    trimmed.append(input.substr(runStart, start - 1 - runStart));
+                    anySurvivor = true;
                     runStart = npos;
                 }
             } else if (runStart == npos) {
                 runStart = start;
             }
-            start = i + 1;
-        }
+            start = end + 1;
+            return true;
+        };
+        ForEachOf(input, start, std::array<CharT, 1>{CharT('&')}, endArgument);
+        endArgument(input.size());
         if (runStart != npos) {
-            keepRun(runStart, size);
+            if (anySurvivor) {
+                trimmed.push_back(CharT('&'));
+            }
+            trimmed.append(input.substr(runStart));
+            anySurvivor = true;
         }
     }
     if (!anySurvivor) {
@@ -301,46 +361,98 @@ Result<Text<CharT>> RewriteImpl(View<CharT> trimmed, View<CharT> addressPart)
     }
     // The query ends at the next "?"; what follows it is not part of the path.
     const View<CharT> query = PieceAt(trimmed, question + 1, CharT('?'));
+    const CharT* const q = query.data();
+    const std::size_t n = query.size();
 
-    // The path is written through a pointer into `out`, which is grown
-    // before each pair to hold that pair's longest possible form.
-    Text<CharT> out(addressPart.size() + 2 + query.size() + query.size() / 2, CharT());
+    // The path is written through a pointer. Copying, "=" and "&" becoming
+    // "/", "%20" becoming "+" and skipping write at most as many units as
+    // they read, so the room left never falls below the input left; only
+    // spelling out an escape and rewriting a key make room first.
+    constexpr std::size_t kSlack = 16;
+    Text<CharT> out(addressPart.size() + 2 + n + kSlack, CharT());
     CharT* to = Write(out.data(), addressPart);
     *to++ = CharT('/');
     *to++ = CharT('/');
+    auto makeRoom = [&](CharT*& at, std::size_t inputLeft, std::size_t extra) {
+        const auto used = static_cast<std::size_t>(at - out.data());
+        const std::size_t needed = inputLeft + extra + kSlack;
+        if (out.size() - used < needed) {
+            out.resize(std::max(2 * out.size(), used + needed));
+            at = out.data() + used;
+        }
+    };
     Text<CharT> scratch;
-    for (std::size_t start = 0; start < query.size();) {
-        const std::size_t end = FindUnit(query, CharT('&'), start);
-        const View<CharT> pair = query.substr(start, end == npos ? npos : end - start);
-        if (pair.empty()) {
-            return NoResult::EmptyArgument;
+
+    for (std::size_t i = 0; i < n;) {
+        // The key runs up to the first "=".
+        const std::size_t pairStart = i;
+        CharT* const keyOut = to;
+        unsigned char meaning = kPlain;
+        bool plainKey = true;
+        for (; i < n; ++i) {
+            meaning = MeaningOf(q[i]);
+            if (meaning == kEquals || meaning == kAmpersand) {
+                break;
+            }
+            plainKey = plainKey && meaning == kPlain;
+            *to++ = q[i];
         }
-        const std::size_t equals = FindUnit(pair, CharT('='), 0);
-        if (equals == npos) {
-            return NoResult::ArgumentWithoutEquals;
+        if (i == n || meaning == kAmpersand) {
+            return i == pairStart ? NoResult::EmptyArgument : NoResult::ArgumentWithoutEquals;
         }
-        const auto used = static_cast<std::size_t>(to - out.data());
-        const std::size_t room = kMaxGrowth * pair.size() + 1;
-        if (out.size() - used < room) {
-            out.resize(std::max(2 * out.size(), used + room));
-            to = out.data() + used;
+        if (!plainKey) {
+            to = keyOut;
+            makeRoom(to, n - pairStart, kMaxGrowth * (i - pairStart));
+            to = WriteKey(to, query.substr(pairStart, i - pairStart), scratch);
         }
-        // Spelling out "%2F" and "%26" is a rule for the whole path, but
-        // neither escape contains "/", so no match can straddle the "/"
-        // between segments and each segment can be done on its own.
-        to = WriteKey(to, pair.substr(0, equals), scratch);
         *to++ = CharT('/');
+        ++i;
+
+        // The value runs up to the next "=" or "&". "%2F" and "%26" are
+        // spelled out over the whole path, but neither contains "/", so no
+        // match straddles two segments and each can be done on its own.
+        meaning = kPlain;
+        while (i < n) {
+            const CharT unit = q[i];
+            meaning = MeaningOf(unit);
+            if (meaning == kEquals || meaning == kAmpersand) {
+                break;
+            }
+            if (meaning == kPercent && i + 2 < n && q[i + 1] == CharT('2')) {
+                const CharT third = q[i + 2];
+                if (third == CharT('0')) {
+                    *to++ = CharT('+');
+                    i += 3;
+                    continue;
+                }
+                if (third == CharT('F') || third == CharT('6')) {
+                    makeRoom(to, n - i, kMaxGrowth * 3);
+                    to = Write(to, third == CharT('F') ? ViewOf(Spelled<CharT>::kSlash)
+                                                       : ViewOf(Spelled<CharT>::kAmpersand));
+                    i += 3;
+                    continue;
+                }
+            }
+            *to++ = unit;
+            ++i;
+        }
         // Only the piece between the first and second "=" is the value.
-        to = WriteSpelledOut(to, PieceAt(pair, equals + 1, CharT('=')), true);
-        if (end == npos) {
+        if (i < n && meaning == kEquals) {
+            i = FindUnit(query, CharT('&'), i);
+            if (i == npos) {
+                break;
+            }
+        }
+        if (i == n) {
             break;
         }
-        // A trailing "&" leaves an empty last pair, which has no path form.
-        if (end + 1 == query.size()) {
+        // An "&" ends the pair; a trailing one leaves an empty last pair,
+        // which has no path form.
+        ++i;
+        if (i == n) {
             return NoResult::EmptyArgument;
         }
         *to++ = CharT('/');
-        start = end + 1;
     }
     out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
