@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,18 +85,23 @@ morvane::Result<std::string> Convert(std::string_view input, bool newMode)
     return morvane::RewriteToPathForm(stage1.value().trimmed, stage1.value().addressPart());
 }
 
-// Writes the result, or reports why there is none, naming the input as
-// `where` and its `number` (none when 0); true when there was a result.
+// Names the input as `where` and its `number` (none when 0).
+void ReportNoResult(morvane::NoResult reason, const char* where, std::size_t number)
+{
+    const std::string_view why = morvane::Describe(reason);
+    std::fprintf(stderr, "morvane-cli: %s", where);
+    if (number != 0) {
+        std::fprintf(stderr, " %zu", number);
+    }
+    std::fprintf(stderr, ": no result: %.*s\n", static_cast<int>(why.size()), why.data());
+}
+
+// Writes the result, or reports why there is none; true when there was one.
 bool ConvertAndWrite(std::string_view input, bool newMode, const char* where, std::size_t number)
 {
     const auto result = Convert(input, newMode);
     if (!result) {
-        const std::string_view why = morvane::Describe(result.reason());
-        std::fprintf(stderr, "morvane-cli: %s", where);
-        if (number != 0) {
-            std::fprintf(stderr, " %zu", number);
-        }
-        std::fprintf(stderr, ": no result: %.*s\n", static_cast<int>(why.size()), why.data());
+        ReportNoResult(result.reason(), where, number);
         return false;
     }
     Write(result.value());
@@ -185,6 +191,10 @@ int ConvertLines(bool newMode)
 int ConvertWhole(bool newMode)
 {
     std::string input;
+    struct stat info {};
+    if (fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+        input.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char chunk[1 << 16];
     for (;;) {
         const std::size_t got = std::fread(chunk, 1, sizeof chunk, stdin);
@@ -196,7 +206,24 @@ int ConvertWhole(bool newMode)
     if (std::ferror(stdin) != 0) {
         Fail("read error", errno);
     }
-    return ConvertAndWrite(input, newMode, "standard input", 0) ? kAllConverted : kSomeWithoutResult;
+    // The stages run one by one so that the input is freed before the path
+    // is built: a huge input then needs about twice its size, not three times.
+    auto stage1 = morvane::TrimEmptyArguments(input);
+    std::string().swap(input);
+    morvane::Result<std::string> result = morvane::NoResult::EmptyInput;
+    if (!stage1) {
+        result = stage1.reason();
+    } else if (!newMode) {
+        result = std::move(stage1).value().trimmed;
+    } else {
+        result = morvane::RewriteToPathForm(stage1.value().trimmed, stage1.value().addressPart());
+    }
+    if (!result) {
+        ReportNoResult(result.reason(), "standard input", 0);
+        return kSomeWithoutResult;
+    }
+    Write(result.value());
+    return kAllConverted;
 }
 
 } // namespace

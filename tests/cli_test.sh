@@ -91,6 +91,39 @@ reader-gone)
     status=0
     expect 'page//a/1\n' 0
     ;;
+nul-bytes)
+    # NUL is an ordinary byte: it neither ends a line nor an argument.
+    run 'p?a=\x00&b=&\x00=1\n'
+    expect 'p//a/\x00/\x00/1\n' 0
+    ;;
+cr-only-endings)
+    # Without LF the whole input is one line, its CRs ordinary bytes.
+    run 'p?a=1\rq?b=\r' --trim-only
+    expect 'p?a=1\rq' 0
+    ;;
+line-100MB)
+    # One line of 100 MB, about 25 million arguments, is converted whole.
+    { printf 'p?'; yes 'a=1&b=&' | head -n 14300000 | tr -d '\n'; printf 'z=1\n'; } >"$work/in"
+    "$cli" <"$work/in" 2>"$work/err" | sha256sum >"$work/got"
+    status=${PIPESTATUS[0]}
+    { printf 'p//'; yes 'a/1/' | head -n 14300000 | tr -d '\n'; printf 'z/1\n'; } | sha256sum >"$work/want"
+    cmp -s "$work/got" "$work/want" || { echo "the 100 MB line converted wrongly"; exit 1; }
+    [ "$status" = 0 ] && [ ! -s "$work/err" ] || { echo "status $status: $(cat "$work/err")"; exit 1; }
+    ;;
+stdout-closed)
+    "$cli" 'page?a=1' >&- 2>"$work/err"
+    status=$?
+    : >"$work/out"
+    expect '' 2 '^morvane-cli: write error: Bad file descriptor'
+    ;;
+stdin-unreadable)
+    "$cli" <"$work" >"$work/out" 2>"$work/err"
+    status=$?
+    expect '' 2 '^morvane-cli: read error: Is a directory'
+    "$cli" --whole <"$work" >"$work/out" 2>"$work/err"
+    status=$?
+    expect '' 2 '^morvane-cli: read error: Is a directory'
+    ;;
 usage)
     run '' --frobnicate
     expect '' 2 "unknown option '--frobnicate'"

@@ -253,6 +253,27 @@ private slots:
         QCOMPARE(Held(c.text2), text);
     }
 
+    // A 10 MB paste converts, and the window still takes typing afterwards.
+    void hugePaste()
+    {
+        QString input = "https://example.com/p?";
+        const QString argument = "k[]=%20&e=&";
+        input.reserve(10'000'000);
+        while (input.size() < 10'000'000 - argument.size()) {
+            input += argument;
+        }
+        input += "z=1";
+        c.text1->setPlainText(input);
+        c.trim->click();
+        const QString result = Held(c.text2);
+        QVERIFY(result.startsWith("https://example.com/p//k-/+/k-/+/"));
+        QVERIFY(result.endsWith("/z/1"));
+        QVERIFY(c.status->text().isEmpty());
+        c.text2->clear();
+        QTest::keyClicks(c.text2, "ok");
+        QCOMPARE(Held(c.text2), QString("ok"));
+    }
+
     void twoLinesAreOneInput()
     {
         c.newMode->setChecked(false);

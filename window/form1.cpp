@@ -30,6 +30,10 @@ QPlainTextEdit* MakeBox(const char* name, const QRect& geometry, QWidget* parent
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setTabChangesFocus(true);
+    // Addresses hold no spaces. Looking for a word boundary in a line
+    // without one takes time that grows with the square of its length (a
+    // 1 MB paste took minutes), so lines wrap at the box's edge instead.
+    box->setWordWrapMode(QTextOption::WrapAnywhere);
     return box;
 }
 

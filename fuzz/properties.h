@@ -1,0 +1,127 @@
+// What every conversion must satisfy, whatever its input; shared by the
+// fuzz targets. A broken property aborts, which the fuzzer reports with the
+// input that broke it.
+#pragma once
+
+#include "conversion.h"
+#include "step_by_step.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace morvane::fuzz {
+
+[[noreturn]] inline void Broken(const char* property)
+{
+    std::fprintf(stderr, "property broken: %s\n", property);
+    std::abort();
+}
+
+inline void Require(bool holds, const char* property)
+{
+    if (!holds) {
+        Broken(property);
+    }
+}
+
+/// Strict UTF-8 to UTF-16, or nothing for invalid input: "\xc3\xa9" -> u"\u00e9", "\xc3" -> nullopt.
+inline std::optional<std::u16string> DecodeUtf8(std::string_view bytes)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (lead < 0x80) {
+            length = 1, code = lead;
+        } else if (lead >= 0xC2 && lead < 0xE0) {
+            length = 2, code = lead & 0x1F, least = 0x80;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3, code = lead & 0x0F, least = 0x800;
+        } else if (lead >= 0xF0 && lead < 0xF5) {
+            length = 4, code = lead & 0x07, least = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (i + length > bytes.size()) {
+            return std::nullopt;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
+            return std::nullopt;
+        }
+        if (code >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        i += length;
+    }
+    return out;
+}
+
+/// The UTF-16 form of the same text, for comparing results: DecodeUtf8 applied to a known-valid text.
+inline std::u16string AsUtf16(const std::string& valid)
+{
+    auto decoded = DecodeUtf8(valid);
+    Require(decoded.has_value(), "a result of valid UTF-8 is valid UTF-8");
+    return *decoded;
+}
+
+template <typename T>
+void RequireSame(const Result<T>& fast, const Result<T>& slow, const char* property)
+{
+    Require(fast.has_value() == slow.has_value(), property);
+    if (fast) {
+        Require(fast.value() == slow.value(), property);
+    } else {
+        Require(fast.reason() == slow.reason(), property);
+    }
+}
+
+/// Runs both stages over `input` and checks them; returns the path form, if any.
+template <typename CharT>
+Result<std::basic_string<CharT>> CheckBothStages(std::basic_string_view<CharT> input)
+{
+    using View = std::basic_string_view<CharT>;
+    const auto trimmed = TrimEmptyArguments(input);
+    RequireSame(trimmed, step_by_step::Trim(input), "trimming agrees with the step-by-step form");
+    if (!trimmed) {
+        return trimmed.reason();
+    }
+    const View text = trimmed.value().trimmed;
+    const View addressPart = trimmed.value().addressPart();
+    Require(text.substr(0, addressPart.size()) == addressPart && text.size() > addressPart.size() &&
+                text[addressPart.size()] == CharT('?'),
+            "a trimmed address starts with the address part and a \"?\"");
+    // The arguments after the "?" are the survivors, joined by "&".
+    for (const auto& argument : SplitText(text.substr(addressPart.size() + 1), CharT('&'))) {
+        Require(argument.empty() || argument.back() != CharT('='), "no surviving argument ends in \"=\"");
+    }
+
+    auto path = RewriteToPathForm(text, addressPart);
+    RequireSame(path, step_by_step::Rewrite(text, addressPart), "path form agrees with the step-by-step form");
+    if (path) {
+        const View result = path.value();
+        Require(result.substr(0, addressPart.size()) == addressPart &&
+                    result.substr(addressPart.size(), 2) == View(std::basic_string<CharT>(2, CharT('/'))),
+                "a path starts with the address part and \"//\"");
+    }
+    // Stage 2 on its own takes any text, not only trimmed addresses.
+    RequireSame(RewriteToPathForm(input, addressPart), step_by_step::Rewrite(input, addressPart),
+                "path form of any text agrees with the step-by-step form");
+    return path;
+}
+
+} // namespace morvane::fuzz
