@@ -73,6 +73,7 @@ void StepByStep(benchmark::State& state, const Text& input)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(char16_t)));
 }
 
+// cppcheck-suppress constParameterCallback
 void CopyToNewString(benchmark::State& state, const Text& input)
 {
     for (auto _ : state) {
@@ -101,15 +102,16 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                seconds[run.benchmark_name()] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-void PrintRatio(const Collector& collector, const char* what, const char* numerator,
-                const char* denominator, const char* comparison, double target)
+void PrintRatio(const Collector& collector, const char* what, const char* numerator, const char* denominator,
+                const char* comparison, double target)
 {
     const auto top = collector.seconds.find(numerator);
     const auto bottom = collector.seconds.find(denominator);
@@ -118,7 +120,8 @@ void PrintRatio(const Collector& collector, const char* what, const char* numera
     }
     const double ratio = top->second / bottom->second;
     const bool met = comparison[0] == '<' ? ratio <= target : ratio >= target;
-    std::printf("%-46s %10.3f   target %s %g   %s\n", what, ratio, comparison, target, met ? "met" : "MISSED");
+    std::printf("%-46s %10.3f   target %s %g   %s\n", what, ratio, comparison, target,
+                met ? "met" : "MISSED");
 }
 
 } // namespace
@@ -143,11 +146,11 @@ int main(int argc, char** argv)
     std::printf("\nRatios from this run:\n");
     PrintRatio(collector, "typical address / copying it", "BothStages/typical", "CopyToNewString/typical",
                "<=", 4);
-    PrintRatio(collector, "step-by-step / core, dense 1 MiB", "StepByStep/dense_1MiB", "BothStages/dense_1MiB",
-               ">=", 10);
+    PrintRatio(collector, "step-by-step / core, dense 1 MiB", "StepByStep/dense_1MiB",
+               "BothStages/dense_1MiB", ">=", 10);
     PrintRatio(collector, "core throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
                "BothStages/dense_1MiB", ">=", 0.03);
-    PrintRatio(collector, "dense 8 MiB / dense 1 MiB", "BothStages/dense_8MiB", "BothStages/dense_1MiB", "<=",
-               9);
+    PrintRatio(collector, "dense 8 MiB / dense 1 MiB", "BothStages/dense_8MiB", "BothStages/dense_1MiB",
+               "<=", 9);
     return 0;
 }

@@ -53,6 +53,12 @@ struct Spelled {
 constexpr std::size_t kBlock = 16;
 
 template <typename CharT, std::size_t N>
+bool IsOneOf(CharT unit, const std::array<CharT, N>& targets)
+{
+    return std::find(targets.begin(), targets.end(), unit) != targets.end();
+}
+
+template <typename CharT, std::size_t N>
 std::uint32_t BlockMask(const CharT* units, const std::array<CharT, N>& targets)
 {
 #if defined(__SSE2__)
@@ -79,23 +85,10 @@ std::uint32_t BlockMask(const CharT* units, const std::array<CharT, N>& targets)
 #else
     std::uint32_t mask = 0;
     for (std::size_t k = 0; k < kBlock; ++k) {
-        for (const CharT target : targets) {
-            mask |= static_cast<std::uint32_t>(units[k] == target) << k;
-        }
+        mask |= static_cast<std::uint32_t>(IsOneOf(units[k], targets)) << k;
     }
     return mask;
 #endif
-}
-
-template <typename CharT, std::size_t N>
-bool IsOneOf(CharT unit, const std::array<CharT, N>& targets)
-{
-    for (const CharT target : targets) {
-        if (unit == target) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Calls visit(i), in order, for every i >= from at which `text` holds one of
@@ -276,7 +269,8 @@ Text<CharT> ReplaceAllImpl(View<CharT> text, View<CharT> find, View<CharT> repla
     out.reserve(text.size());
     // An empty find text would match everywhere without advancing.
     std::size_t copied = 0;
-    for (std::size_t hit = find.empty() ? npos : text.find(find); hit != npos; hit = text.find(find, copied)) {
+    for (std::size_t hit = find.empty() ? npos : text.find(find); hit != npos;
+         hit = text.find(find, copied)) {
         out.append(text.substr(copied, hit - copied));
         out.append(replacement);
         copied = hit + find.size();
@@ -507,8 +501,7 @@ std::string ReplaceAll(std::string_view text, std::string_view find, std::string
 {
     return ReplaceAllImpl(text, find, replacement);
 }
-std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find,
-                          std::u16string_view replacement)
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find, std::u16string_view replacement)
 {
     return ReplaceAllImpl(text, find, replacement);
 }

@@ -33,8 +33,11 @@ enum class NoResult {
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : state_(std::move(value)) {}        // NOLINT(google-explicit-constructor)
-    Result(NoResult reason) : state_(reason) {}          // NOLINT(google-explicit-constructor)
+    // Implicit, so that a function returns either a value or a reason as it is.
+    // cppcheck-suppress noExplicitConstructor
+    Result(T value) : state_(std::move(value)) {}
+    // cppcheck-suppress noExplicitConstructor
+    Result(NoResult reason) : state_(reason) {}
 
     [[nodiscard]] bool has_value() const { return state_.index() == 0; }
     explicit operator bool() const { return has_value(); }
@@ -79,8 +82,7 @@ struct Trimmed {
 [[nodiscard]] Result<Trimmed<char16_t>> TrimEmptyArguments(std::u16string_view input);
 
 /// Rewrites the query into a path: ("page?a=1&c=x%20y", "page") -> "page//a/1/c/x+y".
-[[nodiscard]] Result<std::string> RewriteToPathForm(std::string_view trimmed,
-                                                    std::string_view addressPart);
+[[nodiscard]] Result<std::string> RewriteToPathForm(std::string_view trimmed, std::string_view addressPart);
 [[nodiscard]] Result<std::u16string> RewriteToPathForm(std::u16string_view trimmed,
                                                        std::u16string_view addressPart);
 

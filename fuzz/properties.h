@@ -111,7 +111,8 @@ Result<std::basic_string<CharT>> CheckBothStages(std::basic_string_view<CharT> i
     }
 
     auto path = RewriteToPathForm(text, addressPart);
-    RequireSame(path, step_by_step::Rewrite(text, addressPart), "path form agrees with the step-by-step form");
+    RequireSame(path, step_by_step::Rewrite(text, addressPart),
+                "path form agrees with the step-by-step form");
     if (path) {
         const View result = path.value();
         Require(result.substr(0, addressPart.size()) == addressPart &&

@@ -217,7 +217,8 @@ TYPED_TEST(Conversion, AgreesWithStepByStep)
         // Stage 2 also over untrimmed text, which reaches more of its cases.
         for (const auto& trimmed : {fast.value().trimmed, text}) {
             const auto fastPath = morvane::RewriteToPathForm(trimmed, fast.value().addressPart());
-            const auto slowPath = morvane::step_by_step::Rewrite(View(trimmed), View(fast.value().addressPart()));
+            const auto slowPath =
+                morvane::step_by_step::Rewrite(View(trimmed), View(fast.value().addressPart()));
             ASSERT_EQ(fastPath.has_value(), slowPath.has_value());
             if (fastPath) {
                 ASSERT_EQ(fastPath.value(), slowPath.value());

@@ -50,7 +50,7 @@ Result<Trimmed<CharT>> Trim(std::basic_string_view<CharT> input)
     if (head.size() < 2) {
         return NoResult::NoQuestionMark;
     }
-    const Text addressPart = head[0];
+    const Text& addressPart = head[0];
     segments[0] = head[1];
     Text kept;
     for (const Text& segment : segments) {

@@ -23,8 +23,8 @@ struct Controls {
 
 Controls Find(Form1& window)
 {
-    return {window.findChild<QPlainTextEdit*>("Text1"), window.findChild<QPlainTextEdit*>("Text2"),
-            window.findChild<QPushButton*>("cmdTrim"),  window.findChild<QCheckBox*>("chkNewMode"),
+    return {window.findChild<QPlainTextEdit*>("Text1"),   window.findChild<QPlainTextEdit*>("Text2"),
+            window.findChild<QPushButton*>("cmdTrim"),    window.findChild<QCheckBox*>("chkNewMode"),
             window.findChild<QCheckBox*>("chkURLEncode"), window.findChild<QLabel*>("lblStatus")};
 }
 
@@ -114,8 +114,8 @@ private slots:
         option.initFrom(c.trim);
         const QRect area = c.trim->style()->subElementRect(QStyle::SE_PushButtonContents, &option, c.trim);
         const QFontMetrics metrics(c.trim->font());
-        const QRect needed =
-            metrics.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, c.trim->text());
+        const QRect needed = metrics.boundingRect(
+            area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, c.trim->text());
         QVERIFY2(area.contains(needed), qPrintable(QString("needs %1x%2 in %3x%4")
                                                        .arg(needed.width())
                                                        .arg(needed.height())

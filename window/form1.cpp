@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -43,11 +44,7 @@ QPlainTextEdit* MakeBox(const char* name, const QRect& geometry, QWidget* parent
 std::u16string BoxText(const QPlainTextEdit& box)
 {
     std::u16string text = box.document()->toRawText().toStdU16String();
-    for (char16_t& unit : text) {
-        if (unit == u'\u2029') {
-            unit = u'\n';
-        }
-    }
+    std::replace(text.begin(), text.end(), u'\u2029', u'\n');
     return text;
 }
 

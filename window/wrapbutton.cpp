@@ -4,7 +4,9 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
-WrapButton::WrapButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+WrapButton::WrapButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+{
+}
 
 void WrapButton::paintEvent(QPaintEvent* /*event*/)
 {
