@@ -26,7 +26,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E '^(window\.real-x|desktop\.|huge\.)'
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=ON \
-    -DMORVANE_FUZZ=ON -DMORVANE_WINDOW=OFF -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF \
+    -DMORVANE_FUZZ=ON -DMORVANE_FUZZ_SECONDS=20 -DMORVANE_WINDOW=OFF -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build/fuzz -j "$jobs"
 
