@@ -477,13 +477,13 @@ std::string_view Describe(NoResult reason)
     case NoResult::EmptyInput:
         return "There is no address to convert.";
     case NoResult::NoQuestionMark:
-        return "The address has no \"?\" before its first \"&\", so it has no arguments to trim.";
+        return "No arguments: the address has no \"?\" before its first \"&\".";
     case NoResult::NothingSurvives:
-        return "Every argument has an empty value, so no argument is left.";
+        return "Every argument has an empty value, so none is left.";
     case NoResult::ArgumentWithoutEquals:
-        return "An argument has no \"=\", so it cannot be written as a path.";
+        return "An argument has no \"=\", so it has no path form.";
     case NoResult::EmptyArgument:
-        return "An argument is empty (as in \"&&\" or a trailing \"&\"), so it cannot be written as a path.";
+        return "An argument is empty (as in \"&&\"), so it has no path form.";
     }
     return "The address could not be converted.";
 }

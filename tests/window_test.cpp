@@ -1,3 +1,4 @@
+#include "conversion.h"
 #include "form1.h"
 
 #include <QApplication>
@@ -122,6 +123,18 @@ private slots:
                                                        .arg(area.width())
                                                        .arg(area.height())));
         QVERIFY(needed.height() >= 2 * metrics.height());
+
+        // Every reason for no result fits the status strip on one line.
+        const QFontMetrics statusMetrics(c.status->font());
+        for (const auto reason :
+             {morvane::NoResult::EmptyInput, morvane::NoResult::NoQuestionMark,
+              morvane::NoResult::NothingSurvives, morvane::NoResult::ArgumentWithoutEquals,
+              morvane::NoResult::EmptyArgument}) {
+            const std::string_view why = morvane::Describe(reason);
+            const QString text = QString::fromUtf8(why.data(), static_cast<qsizetype>(why.size()));
+            QVERIFY2(statusMetrics.horizontalAdvance(text) <= c.status->contentsRect().width(),
+                     qPrintable(text));
+        }
     }
 
     void activation_data()
