@@ -2,7 +2,7 @@
 # Sets up, builds and opens Morvane's window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/need-packages.sh cmake make g++ qt6-base-dev
+bash scripts/need-packages.sh cmake make g++ qt6-base-dev fonts-dejavu-core
 cmake -S . -B build/app -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF >/dev/null
 cmake --build build/app -j "$(nproc)" --target morvane morvane-cli
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -29,6 +29,12 @@ for file in usr/bin/morvane usr/bin/morvane-cli \
     [ -e "$work/root/$file" ] || { echo "FAIL: the package lacks $file"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || { echo "FAIL: Depends lacks Qt"; exit 1; }
+# The menu finds the icon by the entry's Icon= name.
+grep -qx 'Icon=org.morvane.Morvane' "$work/root/usr/share/applications/org.morvane.Morvane.desktop" ||
+    { echo "FAIL: the entry names another icon"; exit 1; }
+# apt would install it here, with every dependency met.
+apt-get install --simulate "$deb" 2>/dev/null | grep -q '^Inst morvane ' ||
+    { echo "FAIL: apt would not install the package:"; apt-get install --simulate "$deb"; exit 1; }
 
 # The packaged program starts and keeps running until it is closed.
 status=0

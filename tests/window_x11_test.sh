@@ -44,14 +44,16 @@ grep -q 'Width: 491' <<<"$geometry" && grep -q 'Height: 362' <<<"$geometry" || f
 icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' ')
 [[ $icons == *"Icon (16 x 16)"* && $icons == *"Icon (32 x 32)"* ]] || fail "icons: $icons"
 
-# Focus starts in the upper box: paste, convert, then Tab to the lower box and copy.
+# Focus starts in the upper box: paste, convert, then Tab to the lower box and
+# copy it out, again until the result is there (a busy machine may be slow).
 printf '%s' 'page?a=1&b=&c=x%20y' | xclip -selection clipboard
-xdotool key --window "$window" ctrl+v
-sleep 0.2
-xdotool key --window "$window" alt+t
-sleep 0.4
-xdotool key --window "$window" Tab ctrl+a ctrl+c
-sleep 0.3
-result=$(xclip -o -selection clipboard)
+xdotool key --window "$window" ctrl+v alt+t Tab
+result=""
+for _ in $(seq 50); do
+    sleep 0.1
+    xdotool key --window "$window" ctrl+a ctrl+c
+    result=$(timeout 2 xclip -o -selection clipboard 2>/dev/null)
+    [ "$result" = 'page//a/1/c/x+y' ] && break
+done
 [ "$result" = 'page//a/1/c/x+y' ] || fail "lower box holds '$result'"
 echo "real X: window, icons and conversion as expected"
