@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <cstring>
 #include <map>
 #include <string>
@@ -135,6 +136,12 @@ BENCHMARK_CAPTURE(BothStages, dense_8MiB, Dense8MiB())->Unit(benchmark::kMicrose
 
 int main(int argc, char** argv)
 {
+    // Freed buffers stay with the process, as they do in a program that has
+    // run for a while, so that every case times its own work rather than the
+    // kernel clearing fresh pages for each megabyte allocated (otherwise over
+    // half of the dense cases' time); the memcpy baseline allocates nothing.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest it takes
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

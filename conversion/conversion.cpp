@@ -149,6 +149,14 @@ bool IsEscapeAt(View<CharT> text, std::size_t i, char second, char third)
 // unit of the segment: "%2F" (3 units) becomes "-percent-2F" (11).
 constexpr std::size_t kMaxGrowth = 4;
 
+// A fixed-size copy, which the compiler does inline.
+template <typename CharT, std::size_t N>
+CharT* Write(CharT* to, const std::array<CharT, N>& units)
+{
+    std::memcpy(to, units.data(), sizeof units);
+    return to + N;
+}
+
 template <typename CharT>
 CharT* Write(CharT* to, View<CharT> text)
 {
@@ -187,10 +195,10 @@ CharT* WriteSpelledOut(CharT* to, View<CharT> text)
 {
     for (std::size_t i = 0; i < text.size();) {
         if (IsEscapeAt(text, i, '2', 'F')) {
-            to = Write(to, ViewOf(Spelled<CharT>::kSlash));
+            to = Write(to, Spelled<CharT>::kSlash);
             i += 3;
         } else if (IsEscapeAt(text, i, '2', '6')) {
-            to = Write(to, ViewOf(Spelled<CharT>::kAmpersand));
+            to = Write(to, Spelled<CharT>::kAmpersand);
             i += 3;
         } else {
             *to++ = text[i++];
@@ -294,6 +302,7 @@ Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
         return NoResult::NoQuestionMark;
     }
 
+    // The trimmed address is never longer than the input.
     Text<CharT> trimmed;
     trimmed.reserve(input.size());
     trimmed.append(head.substr(0, question + 1));
@@ -306,18 +315,20 @@ Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
     }
     if (firstAmpersand != npos) {
         // Survivors next to each other stand in the input just as they are
-        // joined, so the later arguments are copied a run at a time.
+        // joined, "&" included, so the later arguments are copied a run at a
+        // time, with the "&" in front of the run unless nothing came before.
         std::size_t runStart = npos;
+        auto keepRun = [&](std::size_t end) {
+            const std::size_t from = anySurvivor ? runStart - 1 : runStart;
+            trimmed.append(input.substr(from, end - from));
+            anySurvivor = true;
+            runStart = npos;
+        };
         std::size_t start = firstAmpersand + 1; // of the current argument
         auto endArgument = [&](std::size_t end) {
             if (end > start && input[end - 1] == CharT('=')) {
                 if (runStart != npos) {
-                    if (anySurvivor) {
-                        trimmed.push_back(CharT('&'));
-                    }
-                    trimmed.append(input.substr(runStart, start - 1 - runStart));
-                    anySurvivor = true;
-                    runStart = npos;
+                    keepRun(start - 1);
                 }
             } else if (runStart == npos) {
                 runStart = start;
@@ -328,11 +339,7 @@ Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
         ForEachOf(input, start, std::array<CharT, 1>{CharT('&')}, endArgument);
         endArgument(input.size());
         if (runStart != npos) {
-            if (anySurvivor) {
-                trimmed.push_back(CharT('&'));
-            }
-            trimmed.append(input.substr(runStart));
-            anySurvivor = true;
+            keepRun(input.size());
         }
     }
     if (!anySurvivor) {
@@ -421,8 +428,8 @@ Result<Text<CharT>> RewriteImpl(View<CharT> trimmed, View<CharT> addressPart)
                 }
                 if (third == CharT('F') || third == CharT('6')) {
                     makeRoom(to, n - i, kMaxGrowth * 3);
-                    to = Write(to, third == CharT('F') ? ViewOf(Spelled<CharT>::kSlash)
-                                                       : ViewOf(Spelled<CharT>::kAmpersand));
+                    // Both spellings have the same length.
+                    to = Write(to, third == CharT('F') ? Spelled<CharT>::kSlash : Spelled<CharT>::kAmpersand);
                     i += 3;
                     continue;
                 }
