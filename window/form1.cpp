@@ -14,7 +14,7 @@
 
 namespace {
 
-// The design is laid out in pixels, at 15 twips each.
+// The window's fixed design, in pixels at 96 dots per inch.
 constexpr QSize kClientSize(491, 362);
 constexpr QRect kText1(16, 24, 457, 129);
 constexpr QRect kText2(16, 208, 457, 129);
