@@ -72,10 +72,10 @@ void FinishOutput()
     }
 }
 
-// Both stages, as the window runs them.
-morvane::Result<std::string> Convert(std::string_view input, bool newMode)
+// What follows the first stage, as the window runs it: the path form in New
+// Mode, the trimmed address otherwise.
+morvane::Result<std::string> AfterTrimming(morvane::Result<morvane::Trimmed<char>> stage1, bool newMode)
 {
-    auto stage1 = morvane::TrimEmptyArguments(input);
     if (!stage1) {
         return stage1.reason();
     }
@@ -83,6 +83,11 @@ morvane::Result<std::string> Convert(std::string_view input, bool newMode)
         return std::move(stage1).value().trimmed;
     }
     return morvane::RewriteToPathForm(stage1.value().trimmed, stage1.value().addressPart());
+}
+
+morvane::Result<std::string> Convert(std::string_view input, bool newMode)
+{
+    return AfterTrimming(morvane::TrimEmptyArguments(input), newMode);
 }
 
 // Names the input as `where` and its `number` (none when 0).
@@ -210,14 +215,7 @@ int ConvertWhole(bool newMode)
     // is built: a huge input then needs about twice its size, not three times.
     auto stage1 = morvane::TrimEmptyArguments(input);
     std::string().swap(input);
-    morvane::Result<std::string> result = morvane::NoResult::EmptyInput;
-    if (!stage1) {
-        result = stage1.reason();
-    } else if (!newMode) {
-        result = std::move(stage1).value().trimmed;
-    } else {
-        result = morvane::RewriteToPathForm(stage1.value().trimmed, stage1.value().addressPart());
-    }
+    const auto result = AfterTrimming(std::move(stage1), newMode);
     if (!result) {
         ReportNoResult(result.reason(), "standard input", 0);
         return kSomeWithoutResult;
