@@ -102,7 +102,7 @@ void Form1::cmdTrim_Click()
     const std::u16string input = BoxText(*Text1);
     const auto stage1 = morvane::TrimEmptyArguments(input);
     if (!stage1) {
-        ShowNoResult(morvane::Describe(stage1.reason()));
+        ShowNoResult(stage1.reason());
         return;
     }
     // New Mode is read once, after the first stage; only a full check counts.
@@ -112,7 +112,7 @@ void Form1::cmdTrim_Click()
     }
     const auto path = morvane::RewriteToPathForm(stage1.value().trimmed, stage1.value().addressPart());
     if (!path) {
-        ShowNoResult(morvane::Describe(path.reason()));
+        ShowNoResult(path.reason());
         return;
     }
     ShowResult(path.value());
@@ -125,8 +125,9 @@ void Form1::ShowResult(std::u16string_view text)
 }
 
 // An emptied box, so that an earlier result cannot pass for this one.
-void Form1::ShowNoResult(std::string_view why)
+void Form1::ShowNoResult(morvane::NoResult reason)
 {
+    const std::string_view why = morvane::Describe(reason);
     Text2->clear();
     lblStatus->setText(QString::fromUtf8(why.data(), static_cast<qsizetype>(why.size())));
 }

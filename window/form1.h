@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion.h"
+
 #include <QWidget>
 
 #include <string_view>
@@ -22,7 +24,7 @@ private slots:
 
 private:
     void ShowResult(std::u16string_view text);
-    void ShowNoResult(std::string_view why);
+    void ShowNoResult(morvane::NoResult reason);
 
     QPlainTextEdit* Text1;
     QPlainTextEdit* Text2;
