@@ -70,6 +70,8 @@ whole-line-breaks-inside)
 whole-no-result)
     run 'page?a=' --whole
     expect '' 1 '^morvane-cli: standard input: no result: '
+    run '' --whole
+    expect '' 1 '^morvane-cli: standard input: no result: There is no address to convert\.$'
     ;;
 arguments)
     run '' 'page?a=1&b=' 'nope' 'p?c=%2F'
