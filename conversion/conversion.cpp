@@ -187,6 +187,19 @@ unsigned char MeaningOf(CharT unit)
     return value < kMeanings.size() ? kMeanings[value] : static_cast<unsigned char>(kPlain);
 }
 
+// The spelled-out form of "%2F" or "%26" at `i`, or null for anything else.
+template <typename CharT>
+const std::array<CharT, 11>* SpellingAt(View<CharT> text, std::size_t i)
+{
+    if (IsEscapeAt(text, i, '2', 'F')) {
+        return &Spelled<CharT>::kSlash;
+    }
+    if (IsEscapeAt(text, i, '2', '6')) {
+        return &Spelled<CharT>::kAmpersand;
+    }
+    return nullptr;
+}
+
 // Writes `text` with "%2F" and "%26" spelled out; returns the end of what it
 // wrote. Neither replacement can make or break the other's match, so one
 // scan does what running them one after the other does.
@@ -194,11 +207,8 @@ template <typename CharT>
 CharT* WriteSpelledOut(CharT* to, View<CharT> text)
 {
     for (std::size_t i = 0; i < text.size();) {
-        if (IsEscapeAt(text, i, '2', 'F')) {
-            to = Write(to, Spelled<CharT>::kSlash);
-            i += 3;
-        } else if (IsEscapeAt(text, i, '2', '6')) {
-            to = Write(to, Spelled<CharT>::kAmpersand);
+        if (const auto* spelling = SpellingAt(text, i)) {
+            to = Write(to, *spelling);
             i += 3;
         } else {
             *to++ = text[i++];
@@ -419,17 +429,15 @@ Result<Text<CharT>> RewriteImpl(View<CharT> trimmed, View<CharT> addressPart)
             if (meaning == kEquals || meaning == kAmpersand) {
                 break;
             }
-            if (meaning == kPercent && i + 2 < n && q[i + 1] == CharT('2')) {
-                const CharT third = q[i + 2];
-                if (third == CharT('0')) {
+            if (meaning == kPercent) {
+                if (IsEscapeAt(query, i, '2', '0')) {
                     *to++ = CharT('+');
                     i += 3;
                     continue;
                 }
-                if (third == CharT('F') || third == CharT('6')) {
+                if (const auto* spelling = SpellingAt(query, i)) {
                     makeRoom(to, n - i, kMaxGrowth * 3);
-                    // Both spellings have the same length.
-                    to = Write(to, third == CharT('F') ? Spelled<CharT>::kSlash : Spelled<CharT>::kAmpersand);
+                    to = Write(to, *spelling);
                     i += 3;
                     continue;
                 }

@@ -8,11 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace morvane::fuzz {
+
+using step_by_step::DecodeUtf8;
 
 [[noreturn]] inline void Broken(const char* property)
 {
@@ -25,50 +26,6 @@ inline void Require(bool holds, const char* property)
     if (!holds) {
         Broken(property);
     }
-}
-
-/// Strict UTF-8 to UTF-16, or nothing for invalid input: "\xc3\xa9" -> u"\u00e9", "\xc3" -> nullopt.
-inline std::optional<std::u16string> DecodeUtf8(std::string_view bytes)
-{
-    std::u16string out;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        char32_t code = 0;
-        char32_t least = 0;
-        if (lead < 0x80) {
-            length = 1, code = lead;
-        } else if (lead >= 0xC2 && lead < 0xE0) {
-            length = 2, code = lead & 0x1F, least = 0x80;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            length = 3, code = lead & 0x0F, least = 0x800;
-        } else if (lead >= 0xF0 && lead < 0xF5) {
-            length = 4, code = lead & 0x07, least = 0x10000;
-        } else {
-            return std::nullopt;
-        }
-        if (i + length > bytes.size()) {
-            return std::nullopt;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return std::nullopt;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
-            return std::nullopt;
-        }
-        if (code >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-        i += length;
-    }
-    return out;
 }
 
 /// The UTF-16 form of the same text, for comparing results: DecodeUtf8 applied to a known-valid text.
