@@ -1,8 +1,8 @@
 // Speed of the conversion core, with the figures that matter reported as
 // ratios to baselines measured in the same run: copying the same text, and
 // the step-by-step form of the rules.
-#include "conversion.h"
 #include "step_by_step.h"
+#include <morvane/conversion.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // morvane-cli: converts addresses from the command line or standard input.
-#include "conversion.h"
+#include <morvane/conversion.h>
 
 #include <cerrno>
 #include <csignal>
@@ -72,24 +72,6 @@ void FinishOutput()
     }
 }
 
-// What follows the first stage, as the window runs it: the path form in New
-// Mode, the trimmed address otherwise.
-morvane::Result<std::string> AfterTrimming(morvane::Result<morvane::Trimmed<char>> stage1, bool newMode)
-{
-    if (!stage1) {
-        return stage1.reason();
-    }
-    if (!newMode) {
-        return std::move(stage1).value().trimmed;
-    }
-    return morvane::RewriteToPathForm(stage1.value().trimmed, stage1.value().addressPart());
-}
-
-morvane::Result<std::string> Convert(std::string_view input, bool newMode)
-{
-    return AfterTrimming(morvane::TrimEmptyArguments(input), newMode);
-}
-
 // Names the input as `where` and its `number` (none when 0).
 void ReportNoResult(morvane::NoResult reason, const char* where, std::size_t number)
 {
@@ -104,7 +86,7 @@ void ReportNoResult(morvane::NoResult reason, const char* where, std::size_t num
 // Writes the result, or reports why there is none; true when there was one.
 bool ConvertAndWrite(std::string_view input, bool newMode, const char* where, std::size_t number)
 {
-    const auto result = Convert(input, newMode);
+    const auto result = morvane::Convert(input, newMode ? morvane::Mode::PathForm : morvane::Mode::TrimOnly);
     if (!result) {
         ReportNoResult(result.reason(), where, number);
         return false;
@@ -211,11 +193,8 @@ int ConvertWhole(bool newMode)
     if (std::ferror(stdin) != 0) {
         Fail("read error", errno);
     }
-    // The stages run one by one so that the input is freed before the path
-    // is built: a huge input then needs about twice its size, not three times.
-    auto stage1 = morvane::TrimEmptyArguments(input);
-    std::string().swap(input);
-    const auto result = AfterTrimming(std::move(stage1), newMode);
+    const auto result = morvane::ConvertConsuming(std::move(input), newMode ? morvane::Mode::PathForm
+                                                                            : morvane::Mode::TrimOnly);
     if (!result) {
         ReportNoResult(result.reason(), "standard input", 0);
         return kSomeWithoutResult;

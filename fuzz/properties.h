@@ -3,8 +3,8 @@
 // input that broke it.
 #pragma once
 
-#include "conversion.h"
 #include "step_by_step.h"
+#include <morvane/conversion.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,9 +67,13 @@ Result<std::basic_string<CharT>> CheckBothStages(std::basic_string_view<CharT> i
         Require(argument.empty() || argument.back() != CharT('='), "no surviving argument ends in \"=\"");
     }
 
-    auto path = RewriteToPathForm(text, addressPart);
+    auto path = RewriteToPathForm(trimmed.value());
     RequireSame(path, step_by_step::Rewrite(text, addressPart),
                 "path form agrees with the step-by-step form");
+    RequireSame(RewriteToPathForm(text, addressPart), path, "both forms of the path-form call agree");
+    RequireSame(Convert(input, Mode::PathForm), path, "Convert runs both stages");
+    RequireSame(ConvertConsuming(std::basic_string<CharT>(input), Mode::TrimOnly),
+                Result<std::basic_string<CharT>>(trimmed.value().trimmed), "Convert stops after trimming");
     if (path) {
         const View result = path.value();
         Require(result.substr(0, addressPart.size()) == addressPart &&

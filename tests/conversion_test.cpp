@@ -1,5 +1,5 @@
-#include "conversion.h"
 #include "step_by_step.h"
+#include <morvane/conversion.h>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,10 @@ TYPED_TEST(Conversion, TrimEmptyArguments)
     for (const TrimRow& row : kTrimRows) {
         SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
         const auto result = morvane::TrimEmptyArguments(this->U(row.input));
-        ASSERT_TRUE(result.has_value()) << morvane::Describe(result.reason());
+        if (!result) {
+            ADD_FAILURE() << "no result: " << morvane::Describe(result.reason());
+            continue;
+        }
         EXPECT_EQ(result.value().trimmed, this->U(row.trimmed));
         EXPECT_EQ(result.value().addressPart(), this->U(row.addressPart));
     }
@@ -84,7 +87,10 @@ TYPED_TEST(Conversion, TrimEmptyArgumentsWithoutResult)
     for (const NoResultRow& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
         const auto result = morvane::TrimEmptyArguments(this->U(row.input));
-        ASSERT_FALSE(result.has_value()) << "gave " << ::testing::PrintToString(result.value().trimmed);
+        if (result) {
+            ADD_FAILURE() << "gave " << ::testing::PrintToString(result.value().trimmed);
+            continue;
+        }
         EXPECT_EQ(result.reason(), row.reason);
     }
 }
@@ -124,7 +130,10 @@ TYPED_TEST(Conversion, RewriteToPathForm)
     for (const RewriteRow& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.trimmed));
         const auto result = morvane::RewriteToPathForm(this->U(row.trimmed), this->U(row.addressPart));
-        ASSERT_TRUE(result.has_value()) << morvane::Describe(result.reason());
+        if (!result) {
+            ADD_FAILURE() << "no result: " << morvane::Describe(result.reason());
+            continue;
+        }
         EXPECT_EQ(result.value(), this->U(row.path));
     }
 }
@@ -143,7 +152,10 @@ TYPED_TEST(Conversion, RewriteToPathFormWithoutResult)
     for (const NoResultRow& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
         const auto result = morvane::RewriteToPathForm(this->U(row.input), this->U("page"));
-        ASSERT_FALSE(result.has_value()) << "gave " << ::testing::PrintToString(result.value());
+        if (result) {
+            ADD_FAILURE() << "gave " << ::testing::PrintToString(result.value());
+            continue;
+        }
         EXPECT_EQ(result.reason(), row.reason);
     }
 }
@@ -214,6 +226,15 @@ TYPED_TEST(Conversion, AgreesWithStepByStep)
             continue;
         }
         ASSERT_EQ(fast.value(), slow.value());
+        const auto fromTrimmed = morvane::RewriteToPathForm(fast.value());
+        const auto slowFromTrimmed =
+            morvane::step_by_step::Rewrite(View(fast.value().trimmed), View(fast.value().addressPart()));
+        ASSERT_EQ(fromTrimmed.has_value(), slowFromTrimmed.has_value());
+        if (fromTrimmed) {
+            ASSERT_EQ(fromTrimmed.value(), slowFromTrimmed.value());
+        } else {
+            ASSERT_EQ(fromTrimmed.reason(), slowFromTrimmed.reason());
+        }
         // Stage 2 also over untrimmed text, which reaches more of its cases.
         for (const auto& trimmed : {fast.value().trimmed, text}) {
             const auto fastPath = morvane::RewriteToPathForm(trimmed, fast.value().addressPart());
@@ -229,16 +250,116 @@ TYPED_TEST(Conversion, AgreesWithStepByStep)
     }
 }
 
-TEST(Describe, EveryReasonHasItsOwnSentence)
+struct ConvertRow {
+    const char* name;
+    std::string_view input;
+    morvane::Mode mode;
+    std::string_view output; // empty when there is none
+    NoResult reason = NoResult::EmptyInput;
+};
+
+// Both stages as one call, each way a conversion ends; the freeing form must
+// give the same.
+TYPED_TEST(Conversion, Convert)
 {
-    const NoResult reasons[] = {NoResult::EmptyInput, NoResult::NoQuestionMark, NoResult::NothingSurvives,
-                                NoResult::ArgumentWithoutEquals, NoResult::EmptyArgument};
+    using morvane::Mode;
+    static const ConvertRow rows[] = {
+        {"both-typical", "page?a=1&b=&c=x%20y", Mode::PathForm, "page//a/1/c/x+y"},
+        {"trimOnly-typical", "page?a=1&b=&c=x%20y", Mode::TrimOnly, "page?a=1&c=x%20y"},
+        {"trimOnly-flagKept", "page?a=1&flag", Mode::TrimOnly, "page?a=1&flag"},
+        {"both-secondQuestion", "page?a=1&b=2?c&d=", Mode::PathForm, "page//a/1/b/2"},
+        // Stage 1 fails before New Mode matters; stage 2 fails only in New Mode.
+        {"1-empty", "", Mode::PathForm, "", NoResult::EmptyInput},
+        {"1-noQuestion", "page&a=1", Mode::TrimOnly, "", NoResult::NoQuestionMark},
+        {"1-nothingSurvives", "page?a=&b=", Mode::PathForm, "", NoResult::NothingSurvives},
+        {"2-flag", "page?a=1&flag", Mode::PathForm, "", NoResult::ArgumentWithoutEquals},
+        {"2-adjacentAmps", "page?a=1&&b=2", Mode::PathForm, "", NoResult::EmptyArgument},
+    };
+    for (const ConvertRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        const auto input = this->U(row.input);
+        auto freeing = input;
+        for (const auto& result : {morvane::Convert(typename TestFixture::View(input), row.mode),
+                                   morvane::ConvertConsuming(std::move(freeing), row.mode)}) {
+            if (row.output.empty()) {
+                if (result) {
+                    ADD_FAILURE() << "gave " << ::testing::PrintToString(result.value());
+                } else {
+                    EXPECT_EQ(result.reason(), row.reason);
+                }
+            } else if (result) {
+                EXPECT_EQ(result.value(), this->U(row.output));
+            } else {
+                ADD_FAILURE() << "no result: " << morvane::Describe(result.reason());
+            }
+        }
+    }
+}
+
+// A value put together by hand, without its "?" where it says, is read as
+// any text rather than past its end.
+TYPED_TEST(Conversion, RewriteTrimmedValueOfAnyShape)
+{
+    using Trimmed = morvane::Trimmed<TypeParam>;
+    const auto path = morvane::RewriteToPathForm(Trimmed{this->U("page?a=1"), 4});
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(path.value(), this->U("page//a/1"));
+    const auto shifted = morvane::RewriteToPathForm(Trimmed{this->U("pa?a=1"), 4});
+    ASSERT_TRUE(shifted.has_value());
+    EXPECT_EQ(shifted.value(), this->U("pa?a//a/1"));
+    const auto beyond = morvane::RewriteToPathForm(Trimmed{this->U("page"), 99});
+    ASSERT_FALSE(beyond.has_value());
+    EXPECT_EQ(beyond.reason(), NoResult::NoQuestionMark);
+}
+
+struct NoteRow {
+    const char* name;
+    std::string_view input;
+    morvane::InputNote note;
+};
+
+TYPED_TEST(Conversion, NoteOn)
+{
+    using morvane::InputNote;
+    static const NoteRow rows[] = {
+        {"none-plain", "shop?q=shoes&sort=", InputNote::None},
+        {"none-empty", "", InputNote::None},
+        {"none-spaceInside", "shop?q=red shoes", InputNote::None},
+        // Line breaks at the end, however many, are one ending.
+        {"end-lf", "shop?q=shoes&sort=\n", InputNote::EndsInLineBreak},
+        {"end-crlf", "shop?q=shoes\r\n", InputNote::EndsInLineBreak},
+        {"end-blankLines", "shop?q=shoes\n\n", InputNote::EndsInLineBreak},
+        {"end-lineSeparator", "shop?q=shoes\u2028", InputNote::EndsInLineBreak},
+        // Text after a line break is a second line.
+        {"lines-two", "p?a=1\nq?b=2", InputNote::SeveralLines},
+        {"lines-twoEndingInLf", "p?a=1\nq?b=2\n", InputNote::SeveralLines},
+        {"lines-leadingBreak", "\np?a=1", InputNote::SeveralLines},
+        {"lines-cr", "p?a=1\rq", InputNote::SeveralLines},
+        {"lines-paragraphSeparator", "p?a=1\u2029q", InputNote::SeveralLines},
+        {"space-end", "shop?q=shoes ", InputNote::EndsInSpace},
+        {"space-tab", "shop?q=shoes\t", InputNote::EndsInSpace},
+        {"space-thenBreak", "shop?q=shoes \n", InputNote::EndsInLineBreak},
+    };
+    for (const NoteRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(morvane::NoteOn(this->U(row.input)), row.note);
+    }
+}
+
+TEST(Describe, EveryReasonAndNoteHasItsOwnSentence)
+{
     std::set<std::string_view> seen;
-    for (const NoResult reason : reasons) {
+    for (const NoResult reason : morvane::kEveryNoResult) {
         const std::string_view sentence = morvane::Describe(reason);
         EXPECT_TRUE(sentence.ends_with('.')) << sentence;
         EXPECT_TRUE(seen.insert(sentence).second) << sentence;
     }
+    for (const morvane::InputNote note : morvane::kEveryInputNote) {
+        const std::string_view sentence = morvane::Describe(note);
+        EXPECT_TRUE(sentence.ends_with('.')) << sentence;
+        EXPECT_TRUE(seen.insert(sentence).second) << sentence;
+    }
+    EXPECT_EQ(morvane::Describe(morvane::InputNote::None), "");
 }
 
 // Bytes that are not UTF-8 pass through; the ASCII delimiters still work.

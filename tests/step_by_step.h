@@ -3,7 +3,7 @@
 // fuzz targets and the benchmark hold the core to it.
 #pragma once
 
-#include "conversion.h"
+#include <morvane/conversion.h>
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
-#include "conversion.h"
 #include "form1.h"
+#include <morvane/conversion.h>
 
 #include <QApplication>
 #include <QCheckBox>

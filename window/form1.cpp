@@ -1,7 +1,7 @@
 #include "form1.h"
 
-#include "conversion.h"
 #include "wrapbutton.h"
+#include <morvane/conversion.h>
 
 #include <QCheckBox>
 #include <QIcon>
@@ -99,23 +99,15 @@ Form1::Form1(QWidget* parent)
 
 void Form1::cmdTrim_Click()
 {
-    const std::u16string input = BoxText(*Text1);
-    const auto stage1 = morvane::TrimEmptyArguments(input);
-    if (!stage1) {
-        ShowNoResult(stage1.reason());
+    // Only a full check is New Mode.
+    const auto mode =
+        chkNewMode->checkState() == Qt::Checked ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
+    const auto result = morvane::ConvertConsuming(BoxText(*Text1), mode);
+    if (!result) {
+        ShowNoResult(result.reason());
         return;
     }
-    // New Mode is read once, after the first stage; only a full check counts.
-    if (chkNewMode->checkState() != Qt::Checked) {
-        ShowResult(stage1.value().trimmed);
-        return;
-    }
-    const auto path = morvane::RewriteToPathForm(stage1.value().trimmed, stage1.value().addressPart());
-    if (!path) {
-        ShowNoResult(path.reason());
-        return;
-    }
-    ShowResult(path.value());
+    ShowResult(result.value());
 }
 
 void Form1::ShowResult(std::u16string_view text)

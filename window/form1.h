@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion.h"
+#include <morvane/conversion.h>
 
 #include <QWidget>
 

@@ -1,0 +1,120 @@
+// Block classification: the one part of the core written per instruction
+// set. A kernel looks at 64 code units at once and gives, for each character
+// the rules look for, a mask with bit k set when unit k is that character;
+// the stages then visit only those units and copy everything in between.
+#pragma once
+
+#include "patterns.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace morvane::scan {
+
+inline constexpr std::size_t kBlockUnits = 64;
+
+/// Bit k of a mask stands for unit k of the block: "a&b" -> ampersand == 0b010.
+struct Masks {
+    std::uint64_t ampersand = 0; // "&"
+    std::uint64_t equals = 0;    // "="
+    std::uint64_t question = 0;  // "?"
+    std::uint64_t percent = 0;   // "%"
+    std::uint64_t bracket = 0;   // "[" or "]"
+    bool operator==(const Masks&) const = default;
+};
+
+/// One instruction set's classifier of 64 units: kernel.bytes("a&b...") -> {ampersand = 0b010, ...}.
+struct Kernel {
+    std::string_view name;
+    Masks (*bytes)(const char* block);
+    Masks (*utf16)(const char16_t* block);
+};
+
+// Always compiled, whatever the processor: the reference the others are held to.
+extern const Kernel kPortable;
+#if defined(__x86_64__)
+extern const Kernel kSse2;   // the x86-64 baseline
+extern const Kernel kAvx2;   // AVX2
+extern const Kernel kAvx512; // AVX-512 F and BW
+#endif
+
+/// The kernels this processor runs, slowest first: Supported().front()->name -> "portable".
+[[nodiscard]] std::span<const Kernel* const> Supported();
+
+/// The kernel in use, chosen once: the one MORVANE_KERNEL names if this processor runs it, else the last of
+/// Supported(): Active().name -> "avx512".
+[[nodiscard]] const Kernel& Active();
+
+/// The masks of one full block: Classify(kernel, "a&b...") -> kernel.bytes("a&b...").
+template <typename CharT>
+Masks Classify(const Kernel& kernel, const CharT* block)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return kernel.bytes(reinterpret_cast<const char*>(block));
+    } else {
+        static_assert(sizeof(CharT) == 2);
+        return kernel.utf16(reinterpret_cast<const char16_t*>(block));
+    }
+}
+
+/// Calls visit(i) in order for every i >= from whose unit `pick(masks)` marks, until visit returns false;
+/// false when it was stopped: ForEachMarked(k, "a&b&", 0, ampersands, visit) visits 1 and 3.
+template <typename CharT, typename Pick, typename Visit>
+bool ForEachMarked(const Kernel& kernel, View<CharT> text, std::size_t from, Pick pick, Visit&& visit)
+{
+    const CharT* const units = text.data();
+    std::size_t base = from;
+    auto visitBlock = [&](std::uint64_t mask) {
+        for (; mask != 0; mask &= mask - 1) {
+            if (!visit(base + static_cast<std::size_t>(std::countr_zero(mask)))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (; base + kBlockUnits <= text.size(); base += kBlockUnits) {
+        if (!visitBlock(pick(Classify(kernel, units + base)))) {
+            return false;
+        }
+    }
+    if (base < text.size()) {
+        // The last, partial block is classified from a copy padded with NUL,
+        // which is none of the characters looked for.
+        CharT tail[kBlockUnits] = {};
+        std::copy(units + base, units + text.size(), tail);
+        return visitBlock(pick(Classify(kernel, tail)));
+    }
+    return true;
+}
+
+inline std::uint64_t Ampersands(const Masks& masks)
+{
+    return masks.ampersand;
+}
+inline std::uint64_t QuestionMarks(const Masks& masks)
+{
+    return masks.question;
+}
+
+/// The first `unit` ("&" or "?") at or after `from`, or npos: FindFirst(k, "a?b", u'?', 0) -> 1.
+template <typename CharT>
+std::size_t FindFirst(const Kernel& kernel, View<CharT> text, CharT unit, std::size_t from)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return text.find(unit, from); // memchr, as fast as it gets for one byte
+    } else {
+        std::size_t found = npos;
+        ForEachMarked(kernel, text, from, unit == CharT('&') ? &Ampersands : &QuestionMarks,
+                      [&](std::size_t i) {
+                          found = i;
+                          return false;
+                      });
+        return found;
+    }
+}
+
+} // namespace morvane::scan

@@ -1,0 +1,51 @@
+// The SSE2 kernel, the x86-64 baseline: sixteen bytes a compare.
+#include "scan.h"
+
+#include <emmintrin.h>
+
+namespace morvane::scan {
+namespace {
+
+std::uint64_t Equal(__m128i block, char unit)
+{
+    return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(unit))));
+}
+
+void Add(Masks& masks, __m128i block, int shift)
+{
+    masks.ampersand |= Equal(block, '&') << shift;
+    masks.equals |= Equal(block, '=') << shift;
+    masks.question |= Equal(block, '?') << shift;
+    masks.percent |= Equal(block, '%') << shift;
+    masks.bracket |= (Equal(block, '[') | Equal(block, ']')) << shift;
+}
+
+Masks Bytes(const char* block)
+{
+    Masks masks;
+    for (int i = 0; i < 4; ++i) {
+        Add(masks, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block) + i), 16 * i);
+    }
+    return masks;
+}
+
+// Every character looked for is ASCII, so UTF-16 units are packed into bytes
+// first: saturation turns every unit above 0xFF into 0xFF (or 0 when the
+// signed view is negative), neither of which is looked for.
+Masks Utf16(const char16_t* block)
+{
+    Masks masks;
+    const auto* vectors = reinterpret_cast<const __m128i*>(block);
+    for (int i = 0; i < 4; ++i) {
+        const __m128i packed =
+            _mm_packus_epi16(_mm_loadu_si128(vectors + 2 * i), _mm_loadu_si128(vectors + 2 * i + 1));
+        Add(masks, packed, 16 * i);
+    }
+    return masks;
+}
+
+} // namespace
+
+const Kernel kSse2{"sse2", &Bytes, &Utf16};
+
+} // namespace morvane::scan

@@ -1,0 +1,90 @@
+// The first stage: drops every argument whose last character is "=".
+#include "scan.h"
+
+#include <morvane/conversion.h>
+
+namespace morvane {
+namespace {
+
+// The piece of `text` from `start` up to the next `delimiter` or the end.
+template <typename CharT>
+View<CharT> PieceAt(const scan::Kernel& kernel, View<CharT> text, std::size_t start, CharT delimiter)
+{
+    const std::size_t end = scan::FindFirst(kernel, text, delimiter, start);
+    return text.substr(start, end == npos ? npos : end - start);
+}
+
+template <typename CharT>
+Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
+{
+    if (input.empty()) {
+        return NoResult::EmptyInput;
+    }
+    const scan::Kernel& kernel = scan::Active();
+    // The first segment runs up to the first "&" and holds the address part,
+    // a "?" and the first argument; a second "?" cuts that argument short.
+    const std::size_t firstAmpersand = scan::FindFirst(kernel, input, CharT('&'), 0);
+    const View<CharT> head = input.substr(0, firstAmpersand);
+    const std::size_t question = scan::FindFirst(kernel, head, CharT('?'), 0);
+    if (question == npos) {
+        return NoResult::NoQuestionMark;
+    }
+
+    // The trimmed address is never longer than the input.
+    Text<CharT> trimmed;
+    trimmed.reserve(input.size());
+    trimmed.append(head.substr(0, question + 1));
+    bool anySurvivor = false;
+    // Only the last character decides, so an empty argument survives.
+    const View<CharT> first = PieceAt(kernel, head, question + 1, CharT('?'));
+    if (first.empty() || first.back() != CharT('=')) {
+        trimmed.append(first);
+        anySurvivor = true;
+    }
+    if (firstAmpersand != npos) {
+        // Survivors next to each other stand in the input just as they are
+        // joined, "&" included, so the later arguments are copied a run at a
+        // time, with the "&" in front of the run unless nothing came before.
+        std::size_t runStart = npos;
+        auto keepRun = [&](std::size_t end) {
+            const std::size_t from = anySurvivor ? runStart - 1 : runStart;
+            trimmed.append(input.substr(from, end - from));
+            anySurvivor = true;
+            runStart = npos;
+        };
+        std::size_t start = firstAmpersand + 1; // of the current argument
+        auto endArgument = [&](std::size_t end) {
+            if (end > start && input[end - 1] == CharT('=')) {
+                if (runStart != npos) {
+                    keepRun(start - 1);
+                }
+            } else if (runStart == npos) {
+                runStart = start;
+            }
+            start = end + 1;
+            return true;
+        };
+        scan::ForEachMarked(kernel, input, start, &scan::Ampersands, endArgument);
+        endArgument(input.size());
+        if (runStart != npos) {
+            keepRun(input.size());
+        }
+    }
+    if (!anySurvivor) {
+        return NoResult::NothingSurvives;
+    }
+    return Trimmed<CharT>{std::move(trimmed), question};
+}
+
+} // namespace
+
+Result<Trimmed<char>> TrimEmptyArguments(std::string_view input)
+{
+    return TrimImpl(input);
+}
+Result<Trimmed<char16_t>> TrimEmptyArguments(std::u16string_view input)
+{
+    return TrimImpl(input);
+}
+
+} // namespace morvane
