@@ -124,6 +124,12 @@ TYPED_TEST(Conversion, RewriteToPathForm)
         {"2-closeRemovalMakesSlash", "page?%2]F=1", "page//-percent-2F/1"},
         {"2-spaceFirst", "page?v=%202F", "page//v/+2F"},
         {"2-noRescan", "page?v=%2F2F", "page//v/-percent-2F2F"},
+        // Spelling out makes the path longer than the query; the room grows.
+        {"2-manyEscapes-value", "page?v=%2F%2F%2F%2F%26%26%26%26",
+         "page//v/-percent-2F-percent-2F-percent-2F-percent-2F"
+         "-percent-26-percent-26-percent-26-percent-26"},
+        {"2-manyEscapes-key", "page?%2F%26[%2F]%26=1",
+         "page//-percent-2F-percent-26--percent-2F-percent-26/1"},
         {"2-addressPartUntouched", "a%2F[b]?x=%26", "a%2F[b]//x/-percent-26", "a%2F[b]"},
         {"2-nonAscii", "café?ü[x]=😀%20é", "café//ü-x/😀+é", "café"},
     };
