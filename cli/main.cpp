@@ -182,9 +182,10 @@ public:
                 struct stat info {};
                 const std::string path(addresses[i]);
                 if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-                    output_.Note("argument", i + 1,
-                                 path + " is a file; files are read from standard input: morvane-cli < " +
-                                     path);
+                    std::string hint = path;
+                    hint.append(" is a file; files are read from standard input: morvane-cli < ")
+                        .append(path);
+                    output_.Note("argument", i + 1, hint);
                 }
             }
             output_.results.append("\n");

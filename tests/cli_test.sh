@@ -116,7 +116,7 @@ reader-gone)
                     if (long == "yes") for (x = "x"; length(x) < 300000;) x = x x
                     for (i = 0; i < (long == "yes" ? 50 : 200000); i++) print "page?a=" x "&b="
                 }' 2>/dev/null | "$cli" 2>"$work/err" | head -c 10 >"$work/out"
-                exit "${PIPESTATUS[2]}"
+                exit "${PIPESTATUS[1]}"
             )
             status=$?
             [ "$status" = 0 ] || [ "$status" = 141 ] ||
@@ -269,7 +269,8 @@ interactive)
             [[ $answer == 'morvane-cli: line 2: no result: '* ]] || { echo "got '$answer' for nope"; exit 1; }
         fi
     done
-    exec {filter[1]}>&-
+    input=${filter[1]}
+    exec {input}>&-
     IFS= read -r -t 10 answer <&"${filter[0]}"
     [ "$answer" = 'status 1' ] || { echo "at the end: '$answer'"; exit 1; }
     ;;
