@@ -102,6 +102,12 @@ write-error)
     status=$?
     : >"$work/out"
     expect '' 2 '^morvane-cli: write error: No space left on device'
+    # So in line mode and whole mode, whose output goes out in blocks.
+    for mode in '' --whole; do
+        printf 'page?a=1\n' | "$cli" $mode >/dev/full 2>"$work/err"
+        status=$?
+        expect '' 2 '^morvane-cli: write error: No space left on device'
+    done
     ;;
 reader-gone)
     # Closing the pipe early ends the filter without a word: SIGPIPE ends it
