@@ -1,27 +1,87 @@
 #!/usr/bin/env bash
-# Times morvane-cli in line mode against a sed one-liner that only drops empty
-# arguments, on the same generated file, and prints the ratio.
-# Usage: cli_vs_sed.sh PATH-TO-morvane-cli [LINES]
+# Times morvane-cli in line mode (New Mode and --trim-only) against cat, the
+# floor for reading and writing the same bytes, and against a sed one-liner
+# that only drops empty arguments, in the locale users run it in (C.UTF-8).
+# Every command reads the same generated file and writes to a file; the
+# repetitions are interleaved and the medians compared. Then the peak memory
+# of line mode on the whole file and on a hundredth of it.
+# Usage: cli_vs_sed.sh PATH-TO-morvane-cli [LINES] [REPETITIONS]
 set -euo pipefail
 cli=$1
-lines=${2:-300000}
+lines=${2:-500000}
+reps=${3:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export LC_ALL=C.UTF-8
 
+# A mix of the addresses people clean: shop and search pages with empty
+# filters, tracking arguments, image services, short ones, a long analytics
+# address, and a few without a result (no query, or a flag in New Mode).
 awk -v n="$lines" 'BEGIN {
-    for (i = 0; i < n; i++)
-        printf "https://shop.example.com/item/%d?id=%d&sort=&q=red%%20shoes&page=&f[size]=%d&ref=mail&x=%%2Fa\n", i, i * 7, i % 50
+    for (i = 0; i < n; i++) {
+        k = (i * 7919) % 100
+        if (k < 35)
+            printf "https://shop.example.com/item/%d?id=%d&sort=&q=red%%20shoes&page=&f[size]=%d&ref=mail\n", i, i * 7, i % 50
+        else if (k < 55)
+            printf "https://news.example.org/2024/05/%d/a-story-about-things?utm_source=newsletter&utm_medium=email&utm_campaign=&fbclid=&id=%d\n", i, i
+        else if (k < 70)
+            printf "https://www.example.com/search?q=cheap+flights+%d&lang=en&page=%d&sid=\n", i, i % 9
+        else if (k < 82)
+            printf "https://cdn.example.net/img/%d.jpg?w=640&h=&fit=crop&auto=format%%2Ccompress\n", i
+        else if (k < 92)
+            printf "https://example.com/p?a=%d\n", i
+        else if (k < 95)
+            printf "https://tracker.example.com/collect?v=1&tid=UA-%d-1&cid=%d&t=pageview&dl=https%%3A%%2F%%2Fexample.com%%2Fpage%%3Fx%%3D1&dt=&dr=&sr=1920x1080&vp=&je=0&fl=&ul=en-us&de=UTF-8&ec=&ea=&el=&ev=&cd1=&cd2=%d\n", i, i * 13, i
+        else if (k < 98)
+            printf "https://example.com/about/team/%d\n", i
+        else
+            printf "https://example.com/login?next=%%2Fhome%%2F%d&remember\n", i
+    }
 }' >"$work/in"
+bytes=$(stat -c %s "$work/in")
 
-seconds() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" <"$work/in" >"$work/out"
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
+names=(cat morvane-cli trim-only sed)
+run() {
+    case $1 in
+    cat) cat ;;
+    morvane-cli) "$cli" ;;
+    trim-only) "$cli" --trim-only ;;
+    sed) sed -E 's/[^?&]*=(&|$)//g' ;;
+    esac <"$work/in" >"$work/out.$1" 2>"$work/err.$1"
 }
-cli_time=$(seconds "$cli")
-sed_time=$(seconds sed -E 's/[^?&]*=(&|$)//g')
-printf 'lines: %d (%d bytes)\n' "$lines" "$(stat -c %s "$work/in")"
-printf 'morvane-cli: %.3f s\nsed:         %.3f s\n' "$cli_time" "$sed_time"
-printf 'sed / morvane-cli: %.1f   target >= 50\n' "$(echo "$sed_time / $cli_time" | bc -l)"
+
+declare -A times
+for ((r = 0; r <= reps; r++)); do # round 0 warms up
+    for name in "${names[@]}"; do
+        start=$EPOCHREALTIME
+        run "$name" || [ $? = 1 ] # some addresses have no result
+        end=$EPOCHREALTIME
+        [ "$r" = 0 ] || times[$name]+="$(echo "$end - $start" | bc -l) "
+    done
+done
+[ "$(wc -l <"$work/out.morvane-cli")" = "$lines" ] || { echo "morvane-cli lost lines"; exit 1; }
+
+median() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+declare -A med
+printf 'lines: %d (%d bytes), %d repetitions, medians\n' "$lines" "$bytes" "$reps"
+for name in "${names[@]}"; do
+    med[$name]=$(median "$name")
+    printf '  %-12s %8.3f s  %8.1f MB/s\n' "$name" "${med[$name]}" "$(echo "$bytes / ${med[$name]} / 1000000" | bc -l)"
+done
+
+# ratio LABEL VALUE TARGET UNIT
+ratio() {
+    local verdict=missed
+    [ "$(echo "$2 >= $3" | bc -l)" = 1 ] && verdict=met
+    printf '  %-44s %7.1f%s  target >= %s%s: %s\n' "$1" "$2" "$4" "$3" "$4" "$verdict"
+}
+echo 'ratios:'
+ratio 'sed / morvane-cli (time)' "$(echo "${med[sed]} / ${med[morvane-cli]}" | bc -l)" 50 x
+ratio 'morvane-cli throughput / cat'"'"'s' "$(echo "100 * ${med[cat]} / ${med[morvane-cli]}" | bc -l)" 40 %
+ratio 'morvane-cli --trim-only throughput / cat'"'"'s' "$(echo "100 * ${med[cat]} / ${med[trim-only]}" | bc -l)" 60 %
+
+# Line mode holds no more than a block and the longest line, whatever the length.
+peak_kb() { /usr/bin/time -f '%M' -o "$work/time" "$cli" <"$1" >"$work/out.peak" 2>/dev/null || true; tail -n 1 "$work/time"; }
+head -n $((lines / 100)) "$work/in" >"$work/small"
+printf 'peak memory, line mode: %d KB for %d lines, %d KB for %d lines\n' \
+    "$(peak_kb "$work/small")" $((lines / 100)) "$(peak_kb "$work/in")" "$lines"

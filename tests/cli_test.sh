@@ -7,6 +7,17 @@ cli=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The sentence for each reason an input has no result, in the order the
+# reasons are declared.
+reasons=(EmptyInput NoQuestionMark NothingSurvives ArgumentWithoutEquals EmptyArgument)
+declare -A sentence=(
+    [EmptyInput]='There is no address to convert.'
+    [NoQuestionMark]='No arguments: there is no "?" before the first "&" or the end.'
+    [NothingSurvives]='Every argument has an empty value, so none is left.'
+    [ArgumentWithoutEquals]='An argument has no "=", so it has no path form.'
+    [EmptyArgument]='An argument is empty (as in "&&"), so it has no path form.'
+)
+
 # run STDIN-BYTES ARGS...: runs the filter; leaves out, err and status.
 run() {
     local input=$1
@@ -37,6 +48,11 @@ expect() {
         ok=0
     fi
     [ "$ok" = 1 ] || exit 1
+}
+
+# expect_stderr FILE: standard error is exactly FILE's bytes.
+expect_stderr() {
+    cmp -s "$1" "$work/err" || { echo "stderr differs:"; diff "$1" "$work/err" | head -20; exit 1; }
 }
 
 case $case_name in
@@ -86,12 +102,35 @@ write-error)
     status=$?
     : >"$work/out"
     expect '' 2 '^morvane-cli: write error: No space left on device'
+    # So in line mode and whole mode, whose output goes out in blocks.
+    for mode in '' --whole; do
+        printf 'page?a=1\n' | "$cli" $mode >/dev/full 2>"$work/err"
+        status=$?
+        expect '' 2 '^morvane-cli: write error: No space left on device'
+    done
     ;;
 reader-gone)
-    # Closing the pipe early ends the filter without a word.
-    yes 'page?a=1&b=' | head -n 200000 | "$cli" 2>"$work/err" | head -n 1 >"$work/out"
-    status=0
-    expect 'page//a/1\n' 0
+    # Closing the pipe early ends the filter without a word: SIGPIPE ends it
+    # (status 141), or it had written everything (0). So it does when the
+    # parent ignores SIGPIPE, and with an address too long for one block.
+    for ignore in no yes; do
+        for long in no yes; do
+            (
+                [ "$ignore" = yes ] && trap '' PIPE
+                awk -v long=$long 'BEGIN {
+                    x = "1"
+                    if (long == "yes") for (x = "x"; length(x) < 300000;) x = x x
+                    for (i = 0; i < (long == "yes" ? 50 : 200000); i++) print "page?a=" x "&b="
+                }' 2>/dev/null | "$cli" 2>"$work/err" | head -c 10 >"$work/out"
+                exit "${PIPESTATUS[1]}"
+            )
+            status=$?
+            [ "$status" = 0 ] || [ "$status" = 141 ] ||
+                { echo "SIGPIPE ignored: $ignore, long: $long: status $status"; exit 1; }
+            status=0
+            if [ "$long" = yes ]; then expect 'page//a/xx' 0; else expect 'page//a/1\n' 0; fi
+        done
+    done
     ;;
 nul-bytes)
     # NUL is an ordinary byte: it neither ends a line nor an argument.
@@ -126,6 +165,161 @@ stdin-unreadable)
     status=$?
     expect '' 2 '^morvane-cli: read error: Is a directory'
     ;;
+reasons)
+    # Each reason's own sentence, as the line, argument and whole forms give
+    # it: a filter that names another reason than the conversion found fails.
+    inputs=('' 'nope' 'page?a=&b=' 'page?a=1&flag' 'page?a=1&&b=2') # in the order of reasons
+    : >"$work/want-err"
+    for i in "${!inputs[@]}"; do
+        printf '%s\n' "${inputs[i]}"
+        printf 'morvane-cli: line %d: no result: %s\n' $((i + 1)) "${sentence[${reasons[i]}]}" >>"$work/want-err"
+    done >"$work/lines"
+    run "$(cat "$work/lines")\n"
+    expect '\n\n\n\n\n' 1 . && expect_stderr "$work/want-err"
+    "$cli" "${inputs[@]}" >"$work/out" 2>"$work/err"
+    status=$?
+    sed 's/: line /: argument /' "$work/want-err" >"$work/want-args"
+    expect '\n\n\n\n\n' 1 . && expect_stderr "$work/want-args"
+    for i in "${!inputs[@]}"; do
+        printf '%s' "${inputs[i]}" >"$work/in"
+        "$cli" --whole <"$work/in" >"$work/out" 2>"$work/err"
+        status=$?
+        printf 'morvane-cli: standard input: no result: %s\n' "${sentence[${reasons[i]}]}" >"$work/want-whole"
+        expect '' 1 . && expect_stderr "$work/want-whole"
+    done
+    ;;
+file-argument)
+    # An ADDRESS that names a file, and so has no result, is told how files are read.
+    printf 'page?a=1&b=\n' >"$work/urls.txt"
+    "$cli" "$work/urls.txt" 'page?a=1' "$work/no-such-file" >"$work/out" 2>"$work/err"
+    status=$?
+    cat >"$work/want-err" <<END
+morvane-cli: argument 1: no result: ${sentence[NoQuestionMark]}
+morvane-cli: argument 1: $work/urls.txt is a file; files are read from standard input: morvane-cli < $work/urls.txt
+morvane-cli: argument 3: no result: ${sentence[NoQuestionMark]}
+END
+    expect '\npage//a/1\n\n' 1 . && expect_stderr "$work/want-err"
+    # A file whose name is an address with a result is only an address.
+    : >"$work/p?a=1"
+    "$cli" "$work/p?a=1" >"$work/out" 2>"$work/err"
+    status=$?
+    expect "$work/p//a/1\n" 0
+    ;;
+stdin-dash)
+    # "-" is standard input in line mode, in its place among the ADDRESS
+    # arguments; a last line without ending gets one when a result follows.
+    run 'p?a=1&b=\r\nnope\np?c=2' 'x?y=1' - 'z?w=&v=2'
+    expect 'x//y/1\np//a/1\r\n\np//c/2\nz//v/2\n' 1 '^morvane-cli: line 2: no result: '
+    grep -q '^morvane-cli: argument' "$work/err" && { echo "a line of standard input was named as an argument"; exit 1; }
+    run 'p?a=1&b=\r\nnope\np?c=2' -
+    expect 'p//a/1\r\n\np//c/2' 1 '^morvane-cli: line 2: no result: '
+    run 'p?a=1\n' -- -
+    expect 'p//a/1\n' 0
+    run 'p?a=1\nq?b=2' --whole -
+    expect 'p//a/1\nq' 0
+    run '' --whole - -
+    expect '' 2 'takes no ADDRESS'
+    ;;
+line-numbers)
+    # Messages name the right line across blocks and around lines longer than a block.
+    awk 'BEGIN {
+        for (x = "x"; length(x) < 600000;) x = x x
+        for (i = 1; i <= 300000; i++) {
+            if (i % 997 == 0) print "nope"
+            else if (i % 50000 == 1) print "p?a=" x "&b="
+            else print "p?a=" i "&b="
+        }
+    }' >"$work/in"
+    "$cli" <"$work/in" >"$work/out" 2>"$work/err"
+    status=$?
+    awk '{ sub(/\?a=/, "//a/"); sub(/&b=$/, ""); sub(/^nope$/, ""); print }' "$work/in" >"$work/want-out"
+    cmp -s "$work/out" "$work/want-out" || { echo "results differ"; cmp "$work/out" "$work/want-out"; exit 1; }
+    awk -v why="${sentence[NoQuestionMark]}" 'BEGIN { for (i = 997; i <= 300000; i += 997)
+        printf "morvane-cli: line %d: no result: %s\n", i, why }' >"$work/want-err"
+    [ "$status" = 1 ] || { echo "status $status"; exit 1; }
+    expect_stderr "$work/want-err"
+    ;;
+block-boundaries)
+    # A line ending (CR, LF or both) at every place around the sizes a
+    # reader might use for its blocks, read from a file and from a pipe that
+    # hands over odd-sized pieces.
+    for power in 16 17 18 19 20; do
+        for shift in -2 -1 0 1; do
+            cr=$(((1 << power) + shift))
+            x=$(head -c $((cr - 7)) /dev/zero | tr '\0' x)
+            printf 'p?k=%s&e=\r\nq?b=2&c=\nr?z=1' "$x" >"$work/in"
+            printf 'p//k/%s\r\nq//b/2\nr//z/1' "$x" >"$work/want"
+            for via in file pipe; do
+                if [ $via = file ]; then
+                    "$cli" <"$work/in" >"$work/out" 2>"$work/err"
+                    status=$?
+                else
+                    dd if="$work/in" bs=4093 status=none | "$cli" >"$work/out" 2>"$work/err"
+                    status=${PIPESTATUS[1]}
+                fi
+                cmp -s "$work/want" "$work/out" && [ "$status" = 0 ] && [ ! -s "$work/err" ] ||
+                    { echo "CR at byte $cr, via $via: status $status, $(cmp "$work/want" "$work/out")"; exit 1; }
+            done
+        done
+    done
+    ;;
+interactive)
+    # A line is answered while standard input is still open, as at a terminal.
+    coproc filter { "$cli" 2>&1; echo "status $?"; }
+    for pair in 'page?a=1&b=|page//a/1' 'nope|' 'q?x=%20|q//x/+'; do
+        printf '%s\n' "${pair%%|*}" >&"${filter[1]}"
+        IFS= read -r -t 10 answer <&"${filter[0]}" || { echo "no answer to ${pair%%|*} within 10 s"; exit 1; }
+        [ "$answer" = "${pair#*|}" ] || { echo "got '$answer' for ${pair%%|*}"; exit 1; }
+        if [ "${pair%%|*}" = nope ]; then
+            IFS= read -r -t 10 answer <&"${filter[0]}"
+            [[ $answer == 'morvane-cli: line 2: no result: '* ]] || { echo "got '$answer' for nope"; exit 1; }
+        fi
+    done
+    input=${filter[1]}
+    exec {input}>&-
+    IFS= read -r -t 10 answer <&"${filter[0]}"
+    [ "$answer" = 'status 1' ] || { echo "at the end: '$answer'"; exit 1; }
+    ;;
+docs-agree)
+    # The usage text, the manual page and the README name the same options,
+    # and every example in the manual page gives what it shows.
+    source_dir=$(cd "$(dirname "$0")/.." && pwd)
+    man_text=$(sed 's/\\-/-/g' "$source_dir/packaging/morvane-cli.1")
+    readme=$(sed -n '/^## morvane-cli$/,/^## /p' "$source_dir/README.md")
+    "$cli" --help >"$work/help"
+    help_options=$(grep -E '^  -' "$work/help" | grep -o -E -- '--?[a-z][a-z-]*' | sort -u)
+    man_options=$(grep -A1 '^\.TP' <<<"$man_text" | grep -E '^\.B' | grep -o -E -- '--?[a-z][a-z-]*' | sort -u)
+    readme_options=$(grep -o -E -- '`--?[a-z][a-z-]*' <<<"$readme" | tr -d '`' | sort -u)
+    [ -n "$help_options" ] || { echo "no options found in --help"; exit 1; }
+    for option in $help_options; do
+        grep -q -E -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$man_text" || { echo "$option is not in the manual page"; exit 1; }
+        grep -q -E -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$readme" || { echo "$option is not in the README"; exit 1; }
+    done
+    for option in $man_options $readme_options; do
+        grep -q -E -- "(^|[^a-z-])$option([^a-z-]|$)" "$work/help" || { echo "$option is not in --help"; exit 1; }
+    done
+    synopsis=$(head -n 1 "$work/help" | sed 's/^Usage: //')
+    grep -q -F -- "$synopsis" <<<"$readme" || { echo "the README's synopsis is not '$synopsis'"; exit 1; }
+    man_synopsis=$(LC_ALL=C MANWIDTH=200 man -l "$source_dir/packaging/morvane-cli.1" 2>/dev/null | col -b |
+        sed -n '/^SYNOPSIS/{n;p}' | sed 's/^ *//')
+    [ "$man_synopsis" = "$synopsis" ] || { echo "the manual page's synopsis is '$man_synopsis'"; exit 1; }
+    # Examples: each "$ COMMAND" line between .EX and .EE, then its output.
+    sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$source_dir/packaging/morvane-cli.1" | sed -n '/^\.EX/,/^\.EE/p' |
+        grep -v -E '^\.E[XE]' | sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\e/\\/g' |
+        awk -v dir="$work" '/^\$ / { n++; sub(/^\$ /, ""); print > (dir "/ex." n ".cmd"); printf "" > (dir "/ex." n ".want"); next }
+                            n { print > (dir "/ex." n ".want") }'
+    [ -e "$work/ex.1.cmd" ] || { echo "the manual page has no examples"; exit 1; }
+    mkdir "$work/bin" && ln -s "$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")" "$work/bin/morvane-cli"
+    for example in "$work"/ex.*.cmd; do
+        if grep -q '^parallel ' "$example" && ! command -v parallel >/dev/null; then
+            echo "skipping an example: GNU parallel (Debian package parallel) is not installed"
+            continue
+        fi
+        (cd "$work" && PATH="$work/bin:$PATH" bash -c "$(cat "$example")" >"$work/got" 2>&1)
+        cmp -s "$work/got" "${example%.cmd}.want" ||
+            { echo "example: $(cat "$example")"; diff "${example%.cmd}.want" "$work/got"; exit 1; }
+    done
+    ;;
 usage)
     run '' --frobnicate
     expect '' 2 "unknown option '--frobnicate'"
@@ -133,6 +327,11 @@ usage)
     expect '' 2 'takes no ADDRESS'
     run '' --help
     grep -q '^Usage: morvane-cli' "$work/out" && [ "$status" = 0 ] || { echo "--help"; exit 1; }
+    mv "$work/out" "$work/help"
+    run '' -h
+    cmp -s "$work/out" "$work/help" && [ "$status" = 0 ] || { echo "-h is not --help"; exit 1; }
+    run '' -x
+    expect '' 2 "unknown option '-x'"
     run '' --version
     grep -q -E '^morvane-cli [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" && [ "$status" = 0 ] || { echo "--version"; exit 1; }
     ;;
