@@ -50,8 +50,9 @@ field() { dpkg-deb -f "$work/${1}_${version}_${arch}.deb" "$2"; }
 for package in "${packages[@]}"; do
     dpkg-deb -x "$work/${package}_${version}_${arch}.deb" "$work/$package"
     has "$package" "usr/share/doc/$package/copyright" "usr/share/doc/$package/changelog.gz"
+    # Both packages come from one source, which the changelog names.
     [ "$(zcat "$work/$package/usr/share/doc/$package/changelog.gz" | head -n 1)" = \
-        "$package ($version) unstable; urgency=medium" ] || fail "$package: the changelog's entry is not $version"
+        "morvane ($version) unstable; urgency=medium" ] || fail "$package: the changelog's entry is not $version"
     # The dependencies can be met from the archive, whether or not the
     # package itself is installed already.
     depends=$(field "$package" Depends)
