@@ -10,8 +10,12 @@ for package in "$@"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing Debian packages: ${missing[*]}"
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# sudo resets the environment, so the frontend setting goes through env as root.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+[ "$(id -u)" -eq 0 ] || as_root=(sudo "${as_root[@]}")
+# Another apt-get (an unattended upgrade, a second build) may hold the lock for
+# a while; wait for it rather than fail.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+"${as_root[@]}" "${apt[@]}" update
+# apt's own progress, so that a long download does not look like a hang.
+"${as_root[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

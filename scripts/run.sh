@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and opens Morvane's window.
+# Sets up, builds and opens Morvane's window. The build in build/app is whole,
+# so that `cmake --install build/app` and, in build/app, `cpack -G DEB` work
+# right after this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/need-packages.sh cmake make g++ qt6-base-dev fonts-dejavu-core
-cmake -S . -B build/app -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF >/dev/null
-cmake --build build/app -j "$(nproc)" --target morvane morvane-cli
+# cpack fills the packages' Depends through dpkg-shlibdeps (dpkg-dev), which reads the programs with file.
+bash scripts/need-packages.sh cmake make g++ qt6-base-dev fonts-dejavu-core gzip dpkg-dev file
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --preset app >/dev/null
+cmake --build --preset app
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<'MSG'
 Morvane is built, but this session has no display to open its window on.

@@ -3,29 +3,31 @@
 #   whole: one 256 MiB address with 48.8 million arguments, --whole;
 #          memory must stay within a small multiple (3x) of the input.
 #   lines: 10 million lines; memory must stay as small as for 1,000 lines.
-# Usage: huge_input.sh whole|lines PATH-TO-morvane-cli
+# Usage: huge_input.sh whole|lines PATH-TO-morvane-cli [PATH-TO-GNU-time]
 set -eu
 mode=$1
 cli=$2
+gnu_time=${3:-/usr/bin/time}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# peak_kb OUTPUT-FILE ARGS...: runs the filter on $work/in, leaves its status.
-peak_kb() {
-    local out=$1
+# measure OUTPUT-FILE ARGS...: runs the filter on $work/in; sets kb to its peak
+# memory, and fails unless it exits with 0. It runs in this shell, not in a
+# $(...), so that its status and kb reach the caller.
+measure() {
+    local out=$1 status=0
     shift
-    /usr/bin/time -f '%M' -o "$work/time" "$cli" "$@" <"$work/in" >"$out" 2>"$work/err" || status=$?
-    tail -n 1 "$work/time"
+    "$gnu_time" -f '%M' -o "$work/time" "$cli" "$@" <"$work/in" >"$out" 2>"$work/err" || status=$?
+    [ "$status" = 0 ] || { echo "exit status $status: $(head -c 2000 "$work/err")"; exit 1; }
+    kb=$(tail -n 1 "$work/time")
 }
 
-status=0
 case $mode in
 whole)
     count=24400000 # "k[]=%20&e=&" is 11 bytes: 256 MiB in all
     { printf 'https://example.com/p?'; yes 'k[]=%20&e=' | head -n $count | tr '\n' '&'; printf 'z=1'; } >"$work/in"
     size=$(stat -c %s "$work/in")
-    kb=$(peak_kb "$work/out" --whole)
-    [ "$status" = 0 ] || { echo "exit status $status: $(cat "$work/err")"; exit 1; }
+    measure "$work/out" --whole
     want=$({ printf 'https://example.com/p//'; yes 'k-/+' | head -n $count | tr '\n' '/'; printf 'z/1'; } | sha256sum)
     [ "$(sha256sum <"$work/out")" = "$want" ] || { echo "the 256 MB address converted wrongly"; exit 1; }
     ratio=$(echo "scale=2; $kb * 1024 / $size" | bc)
@@ -35,15 +37,19 @@ whole)
 lines)
     line='https://shop.example.com/item?id=7&sort=&q=red%20shoes&page=&f[size]=42'
     yes "$line" | head -n 1000 >"$work/in"
-    small=$(peak_kb /dev/null)
+    measure /dev/null
+    small=$kb
     yes "$line" | head -n 10000000 >"$work/in"
-    kb=$(peak_kb "$work/out")
-    [ "$status" = 0 ] || { echo "exit status $status: $(cat "$work/err")"; exit 1; }
+    measure "$work/out"
     lines=$(wc -l <"$work/out")
     [ "$lines" = 10000000 ] || { echo "$lines lines out"; exit 1; }
     [ "$(sort -u "$work/out")" = 'https://shop.example.com/item//id/7/q/red+shoes/f-size/42' ] ||
         { echo "lines converted wrongly"; exit 1; }
     echo "lines: 10,000,000 lines ($(stat -c %s "$work/in") bytes), peak memory ${kb} KB; 1,000 lines: ${small} KB"
     [ "$kb" -le $((small + 1024)) ] || exit 1
+    ;;
+*)
+    echo "usage: huge_input.sh whole|lines PATH-TO-morvane-cli [PATH-TO-GNU-time]" >&2
+    exit 2
     ;;
 esac
