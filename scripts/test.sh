@@ -8,7 +8,7 @@
 #   4. runs the static analysis (format, clang-tidy, cppcheck).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/need-packages.sh cmake make g++ googletest libgtest-dev libbenchmark-dev qt6-base-dev fonts-dejavu-core \
+bash scripts/need-packages.sh cmake make g++ googletest libgtest-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev qt6-gtk-platformtheme fonts-dejavu-core \
     xvfb xauth openbox xdotool xclip x11-utils desktop-file-utils appstream lintian dpkg-dev file gzip \
     time bc clang libclang-rt-14-dev clang-tidy clang-format cppcheck
 jobs=$(nproc)
