@@ -7,9 +7,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDrag>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -17,10 +17,10 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
-#include <qtestaccessible.h>
+#include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
-#include <private/qguiapplication_p.h>
+#include <qtestaccessible.h>
 
 #include <cmath>
 #include <map>
@@ -83,8 +83,8 @@ struct DesignPlace {
     QRect pixels;
 };
 constexpr DesignPlace kDesign[] = {
-    {"Text1", {16, 24, 457, 129}},   {"Text2", {16, 208, 457, 129}},
-    {"cmdTrim", {176, 168, 81, 33}}, {"chkNewMode", {336, 160, 81, 17}},
+    {"Text1", {16, 24, 457, 129}},         {"Text2", {16, 208, 457, 129}},
+    {"cmdTrim", {176, 168, 81, 33}},       {"chkNewMode", {336, 160, 81, 17}},
     {"chkURLEncode", {336, 184, 105, 17}},
 };
 
@@ -297,7 +297,8 @@ private slots:
         QTest::addColumn<bool>("newMode");
         QTest::addColumn<int>("reason");
         for (const auto& row : kNoResultCases) {
-            QTest::newRow(row.name) << QString::fromUtf8(row.input) << row.newMode << static_cast<int>(row.reason);
+            QTest::newRow(row.name) << QString::fromUtf8(row.input) << row.newMode
+                                    << static_cast<int>(row.reason);
         }
     }
 
@@ -344,19 +345,29 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("note");
         using morvane::InputNote;
-        QTest::newRow("plain") << "p?a=1" << "p?a=1" << int(InputNote::None);
-        QTest::newRow("spaceInside") << "p?a=x y" << "p?a=x y" << int(InputNote::None);
+        QTest::newRow("plain") << "p?a=1"
+                               << "p?a=1" << int(InputNote::None);
+        QTest::newRow("spaceInside") << "p?a=x y"
+                                     << "p?a=x y" << int(InputNote::None);
         // Pasted from a terminal: the line break keeps "sort=".
-        QTest::newRow("endsInLineFeed") << "shop?q=shoes&sort=\n" << "shop?q=shoes&sort=\n"
+        QTest::newRow("endsInLineFeed") << "shop?q=shoes&sort=\n"
+                                        << "shop?q=shoes&sort=\n"
                                         << int(InputNote::EndsInLineBreak);
         // A lone carriage return becomes a line break as it goes into the box.
-        QTest::newRow("endsInCarriageReturn") << "p?a=1\r" << "p?a=1\n" << int(InputNote::EndsInLineBreak);
-        QTest::newRow("endsInSpace") << "p?a=1 " << "p?a=1 " << int(InputNote::EndsInSpace);
-        QTest::newRow("endsInTab") << "p?a=1\t" << "p?a=1\t" << int(InputNote::EndsInSpace);
-        QTest::newRow("twoLines") << "p?a=1\nq?b=2" << "p?a=1\nq" << int(InputNote::SeveralLines);
-        QTest::newRow("twoLinesAndBreak") << "p?a=1\nq?b=2\n" << "p?a=1\nq" << int(InputNote::SeveralLines);
-        QTest::newRow("lineSeparatorInside") << QString::fromUtf8("p?a=x\u2028y") << QString::fromUtf8("p?a=x\u2028y")
-                                             << int(InputNote::SeveralLines);
+        QTest::newRow("endsInCarriageReturn") << "p?a=1\r"
+                                              << "p?a=1\n"
+                                              << int(InputNote::EndsInLineBreak);
+        QTest::newRow("endsInSpace") << "p?a=1 "
+                                     << "p?a=1 " << int(InputNote::EndsInSpace);
+        QTest::newRow("endsInTab") << "p?a=1\t"
+                                   << "p?a=1\t" << int(InputNote::EndsInSpace);
+        QTest::newRow("twoLines") << "p?a=1\nq?b=2"
+                                  << "p?a=1\nq" << int(InputNote::SeveralLines);
+        QTest::newRow("twoLinesAndBreak") << "p?a=1\nq?b=2\n"
+                                          << "p?a=1\nq" << int(InputNote::SeveralLines);
+        QTest::newRow("lineSeparatorInside")
+            << QString::fromUtf8("p?a=x\u2028y") << QString::fromUtf8("p?a=x\u2028y")
+            << int(InputNote::SeveralLines);
     }
 
     void inputNote()
@@ -448,7 +459,9 @@ private slots:
         }
         QTest::newRow("Serif-11") << QFont("DejaVu Serif", 11);
         QTest::newRow("SansCondensed-12") << QFont("DejaVu Sans Condensed", 12);
-        QTest::newRow("Sans-10.5") << QFont("Sans", 10.5);
+        QFont between("Sans");
+        between.setPointSizeF(10.5);
+        QTest::newRow("Sans-10.5") << between;
     }
 
     void fonts()
@@ -485,7 +498,8 @@ private slots:
         QStyleOptionButton check;
         check.initFrom(g.newMode);
         check.text = g.newMode->text();
-        const QRect checkText = g.newMode->style()->subElementRect(QStyle::SE_CheckBoxContents, &check, g.newMode);
+        const QRect checkText =
+            g.newMode->style()->subElementRect(QStyle::SE_CheckBoxContents, &check, g.newMode);
         const QFontMetrics checkMetrics(g.newMode->font());
         const QString caption = QString(g.newMode->text()).remove('&');
         QVERIFY2(checkMetrics.horizontalAdvance(caption) <= checkText.width() &&
@@ -501,9 +515,10 @@ private slots:
         QStyleOptionButton button;
         button.initFrom(g.trim);
         const QRect area = g.trim->style()->subElementRect(QStyle::SE_PushButtonContents, &button, g.trim);
-        const QRect needed = QFontMetrics(g.trim->font())
-                                 .boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                                               g.trim->text());
+        const QRect needed =
+            QFontMetrics(g.trim->font())
+                .boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                              g.trim->text());
         QVERIFY2(area.contains(needed), qPrintable(QString("button needs %1x%2 in %3x%4")
                                                        .arg(needed.width())
                                                        .arg(needed.height())
@@ -592,7 +607,9 @@ private slots:
         QAccessibleEvent onStatus(c.status, QAccessible::DescriptionChanged);
         QVERIFY(QTestAccessibility::containsEvent(&onBox));
         QVERIFY(QTestAccessibility::containsEvent(&onStatus));
-        QVERIFY(QAccessible::queryAccessibleInterface(c.text2)->text(QAccessible::Description).startsWith(sentence));
+        QVERIFY(QAccessible::queryAccessibleInterface(c.text2)
+                    ->text(QAccessible::Description)
+                    .startsWith(sentence));
         QCOMPARE(QAccessible::queryAccessibleInterface(c.status)->text(QAccessible::Description), sentence);
 
         // A plain result takes the sentence back, announced the same way.
@@ -600,7 +617,9 @@ private slots:
         c.text1->setPlainText("page?a=1");
         c.trim->click();
         QVERIFY(QTestAccessibility::containsEvent(&onBox));
-        QVERIFY(!QAccessible::queryAccessibleInterface(c.text2)->text(QAccessible::Description).contains(sentence));
+        QVERIFY(!QAccessible::queryAccessibleInterface(c.text2)
+                     ->text(QAccessible::Description)
+                     .contains(sentence));
     }
 
     void resizingMovesNothing()
