@@ -20,12 +20,14 @@
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
-#include <qtestaccessible.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,25 @@ constexpr NoResultCase kNoResultCases[] = {
     {"2-doubleAmpersand", "page?a=1&&b=2", true, morvane::NoResult::EmptyArgument},
     {"2-emptyFirstPair", "page?&a=1", true, morvane::NoResult::EmptyArgument},
 };
+
+// The accessibility events raised, as (object, kind) pairs: the object and
+// the kind are all that the tests ask about, and keeping no copy of an
+// event's text keeps a 10 MB paste cheap.
+std::vector<std::pair<QObject*, QAccessible::Event>>& Raised()
+{
+    static std::vector<std::pair<QObject*, QAccessible::Event>> raised;
+    return raised;
+}
+
+void Record(QAccessibleEvent* event)
+{
+    Raised().emplace_back(event->object(), event->type());
+}
+
+bool WasRaised(QObject* object, QAccessible::Event type)
+{
+    return std::find(Raised().begin(), Raised().end(), std::pair(object, type)) != Raised().end();
+}
 
 // The design's pixel rectangles, for comparing a grown window with them.
 struct DesignPlace {
@@ -160,13 +181,14 @@ private slots:
     // for them; this stands in for one.
     void initTestCase()
     {
-        QTestAccessibility::initialize();
+        QAccessible::installUpdateHandler(Record);
         QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
         QVERIFY(QAccessible::isActive());
     }
 
     void init()
     {
+        Raised().clear();
         window = new Form1;
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -599,24 +621,22 @@ private slots:
     // and on the lower box, whose description then carries the sentence.
     void statusAnnounced()
     {
-        QTestAccessibility::clearEvents();
+        Raised().clear();
         c.text1->setPlainText("page?a=");
         c.trim->click();
         const QString sentence = FromUtf8(morvane::Describe(morvane::NoResult::NothingSurvives));
-        QAccessibleEvent onBox(c.text2, QAccessible::DescriptionChanged);
-        QAccessibleEvent onStatus(c.status, QAccessible::DescriptionChanged);
-        QVERIFY(QTestAccessibility::containsEvent(&onBox));
-        QVERIFY(QTestAccessibility::containsEvent(&onStatus));
+        QVERIFY(WasRaised(c.text2, QAccessible::DescriptionChanged));
+        QVERIFY(WasRaised(c.status, QAccessible::DescriptionChanged));
         QVERIFY(QAccessible::queryAccessibleInterface(c.text2)
                     ->text(QAccessible::Description)
                     .startsWith(sentence));
         QCOMPARE(QAccessible::queryAccessibleInterface(c.status)->text(QAccessible::Description), sentence);
 
         // A plain result takes the sentence back, announced the same way.
-        QTestAccessibility::clearEvents();
+        Raised().clear();
         c.text1->setPlainText("page?a=1");
         c.trim->click();
-        QVERIFY(QTestAccessibility::containsEvent(&onBox));
+        QVERIFY(WasRaised(c.text2, QAccessible::DescriptionChanged));
         QVERIFY(!QAccessible::queryAccessibleInterface(c.text2)
                      ->text(QAccessible::Description)
                      .contains(sentence));
