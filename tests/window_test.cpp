@@ -1,15 +1,34 @@
 #include "form1.h"
+#include "textbox.h"
+
 #include <morvane/conversion.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDrag>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +54,120 @@ QString Held(const QPlainTextEdit* box)
     return box->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
 }
 
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Inputs that give each reason for no result, in the mode that reaches it.
+struct NoResultCase {
+    const char* name;
+    const char* input;
+    bool newMode;
+    morvane::NoResult reason;
+};
+constexpr NoResultCase kNoResultCases[] = {
+    // Stage 1, in either mode.
+    {"1-empty-newMode", "", true, morvane::NoResult::EmptyInput},
+    {"1-empty-trimOnly", "", false, morvane::NoResult::EmptyInput},
+    {"1-noQuestionMark", "page", true, morvane::NoResult::NoQuestionMark},
+    {"1-ampersandBeforeQuestionMark", "page&a=1?b=2", false, morvane::NoResult::NoQuestionMark},
+    {"1-nothingSurvives-trimOnly", "page?a=&b=", false, morvane::NoResult::NothingSurvives},
+    {"1-nothingSurvives-newMode", "page?a=", true, morvane::NoResult::NothingSurvives},
+    // Stage 2, New Mode only.
+    {"2-flag", "page?a=1&flag", true, morvane::NoResult::ArgumentWithoutEquals},
+    {"2-doubleAmpersand", "page?a=1&&b=2", true, morvane::NoResult::EmptyArgument},
+    {"2-emptyFirstPair", "page?&a=1", true, morvane::NoResult::EmptyArgument},
+};
+
+// The accessibility events raised, as (object, kind) pairs: the object and
+// the kind are all that the tests ask about, and keeping no copy of an
+// event's text keeps a 10 MB paste cheap.
+std::vector<std::pair<QObject*, QAccessible::Event>>& Raised()
+{
+    static std::vector<std::pair<QObject*, QAccessible::Event>> raised;
+    return raised;
+}
+
+void Record(QAccessibleEvent* event)
+{
+    Raised().emplace_back(event->object(), event->type());
+}
+
+bool WasRaised(QObject* object, QAccessible::Event type)
+{
+    return std::find(Raised().begin(), Raised().end(), std::pair(object, type)) != Raised().end();
+}
+
+// The design's pixel rectangles, for comparing a grown window with them.
+struct DesignPlace {
+    const char* name;
+    QRect pixels;
+};
+constexpr DesignPlace kDesign[] = {
+    {"Text1", {16, 24, 457, 129}},         {"Text2", {16, 208, 457, 129}},
+    {"cmdTrim", {176, 168, 81, 33}},       {"chkNewMode", {336, 160, 81, 17}},
+    {"chkURLEncode", {336, 184, 105, 17}},
+};
+
+// Every sentence the status line may show.
+QStringList StatusSentences()
+{
+    QStringList sentences;
+    for (const auto reason : morvane::kEveryNoResult) {
+        sentences << FromUtf8(morvane::Describe(reason));
+    }
+    for (const auto note : morvane::kEveryInputNote) {
+        sentences << FromUtf8(morvane::Describe(note));
+    }
+    return sentences;
+}
+
+// The text a drag out of the box carries: press on the selection, move past
+// the drag distance, read the drag's data from inside its loop, cancel it.
+QString DraggedText(QPlainTextEdit* box)
+{
+    QWidget* viewport = box->viewport();
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(1);
+    const QPoint on = box->cursorRect(cursor).center();
+    QString dragged = QStringLiteral("<no drag started>");
+    QTimer::singleShot(0, viewport, [&] {
+        if (const auto* drag = viewport->findChild<QDrag*>()) {
+            dragged = drag->mimeData()->text();
+        }
+        QTest::keyClick(viewport, Qt::Key_Escape);
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, {}, on);
+    QTest::mouseMove(viewport, on + QPoint(3 * QApplication::startDragDistance(), 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, on);
+    QCoreApplication::processEvents();
+    return dragged;
+}
+
+// The text a way out of the box gives for its whole content.
+QString TakenOut(QPlainTextEdit* box, const QString& way)
+{
+    QGuiApplication::clipboard()->clear();
+    box->setFocus();
+    box->selectAll();
+    if (way == "copy") {
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    } else if (way == "cut") {
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+    } else if (way == "menu") {
+        const std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+        auto* copy = menu->findChild<QAction*>("edit-copy");
+        if (!copy) {
+            return QStringLiteral("<no copy in the menu>");
+        }
+        copy->trigger();
+    } else if (way == "drag") {
+        return DraggedText(box);
+    }
+    return QGuiApplication::clipboard()->text();
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -45,8 +178,18 @@ private:
     Controls c{};
 
 private slots:
+    // Qt raises accessibility events only once an assistive tool has asked
+    // for them; this stands in for one.
+    void initTestCase()
+    {
+        QAccessible::installUpdateHandler(Record);
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+        QVERIFY(QAccessible::isActive());
+    }
+
     void init()
     {
+        Raised().clear();
         window = new Form1;
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -103,38 +246,6 @@ private slots:
         QCOMPARE(Held(c.text1), QString("p?a=1\nq"));
         QTest::qWait(150);
         QCOMPARE(clicks.count(), 0);
-    }
-
-    // Every caption shown is whole at the design size; the button's takes
-    // two lines.
-    void captionsFit()
-    {
-        QVERIFY(c.newMode->sizeHint().width() <= c.newMode->width());
-        QVERIFY(c.newMode->sizeHint().height() <= c.newMode->height());
-        QStyleOptionButton option;
-        option.initFrom(c.trim);
-        const QRect area = c.trim->style()->subElementRect(QStyle::SE_PushButtonContents, &option, c.trim);
-        const QFontMetrics metrics(c.trim->font());
-        const QRect needed = metrics.boundingRect(
-            area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, c.trim->text());
-        QVERIFY2(area.contains(needed), qPrintable(QString("needs %1x%2 in %3x%4")
-                                                       .arg(needed.width())
-                                                       .arg(needed.height())
-                                                       .arg(area.width())
-                                                       .arg(area.height())));
-        QVERIFY(needed.height() >= 2 * metrics.height());
-
-        // Every reason for no result fits the status strip on one line.
-        const QFontMetrics statusMetrics(c.status->font());
-        for (const auto reason :
-             {morvane::NoResult::EmptyInput, morvane::NoResult::NoQuestionMark,
-              morvane::NoResult::NothingSurvives, morvane::NoResult::ArgumentWithoutEquals,
-              morvane::NoResult::EmptyArgument}) {
-            const std::string_view why = morvane::Describe(reason);
-            const QString text = QString::fromUtf8(why.data(), static_cast<qsizetype>(why.size()));
-            QVERIFY2(statusMetrics.horizontalAdvance(text) <= c.status->contentsRect().width(),
-                     qPrintable(text));
-        }
     }
 
     void activation_data()
@@ -201,19 +312,24 @@ private slots:
         QCOMPARE(Held(c.text2), QString("page?a=1"));
     }
 
+    // The status line gives the sentence of the very reason the conversion
+    // met, and the lower box is emptied so no earlier result stays there.
     void noResult_data()
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("newMode");
-        QTest::newRow("1-empty") << "" << true;
-        QTest::newRow("1-nothingSurvives") << "page?a=" << false;
-        QTest::newRow("2-flag") << "page?a=1&flag" << true;
+        QTest::addColumn<int>("reason");
+        for (const auto& row : kNoResultCases) {
+            QTest::newRow(row.name) << QString::fromUtf8(row.input) << row.newMode
+                                    << static_cast<int>(row.reason);
+        }
     }
 
     void noResult()
     {
         QFETCH(QString, input);
         QFETCH(bool, newMode);
+        QFETCH(int, reason);
         c.newMode->setChecked(newMode);
         c.text1->setPlainText("page?a=1");
         c.trim->click();
@@ -222,12 +338,309 @@ private slots:
         c.text1->setPlainText(input);
         c.trim->click();
         QVERIFY(Held(c.text2).isEmpty());
-        QVERIFY(!c.status->text().isEmpty());
-        QVERIFY(!c.status->text().contains('\n'));
+        QCOMPARE(c.status->text(), FromUtf8(morvane::Describe(static_cast<morvane::NoResult>(reason))));
 
         c.text1->setPlainText("page?a=1");
         c.trim->click();
         QVERIFY(c.status->text().isEmpty());
+    }
+
+    // Telling one reason from another needs a row for each and a sentence of
+    // its own for each.
+    void noResultCasesCoverEveryReason()
+    {
+        std::set<morvane::NoResult> covered;
+        for (const auto& row : kNoResultCases) {
+            covered.insert(row.reason);
+        }
+        std::set<QString> sentences;
+        for (const auto reason : morvane::kEveryNoResult) {
+            QVERIFY2(covered.count(reason) == 1, qPrintable(FromUtf8(morvane::Describe(reason))));
+            sentences.insert(FromUtf8(morvane::Describe(reason)));
+        }
+        QCOMPARE(sentences.size(), std::size(morvane::kEveryNoResult));
+    }
+
+    // After a result, a word on input whose whitespace counts as part of it.
+    void inputNote_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("note");
+        using morvane::InputNote;
+        QTest::newRow("plain") << "p?a=1"
+                               << "p?a=1" << int(InputNote::None);
+        QTest::newRow("spaceInside") << "p?a=x y"
+                                     << "p?a=x y" << int(InputNote::None);
+        // Pasted from a terminal: the line break keeps "sort=".
+        QTest::newRow("endsInLineFeed") << "shop?q=shoes&sort=\n"
+                                        << "shop?q=shoes&sort=\n"
+                                        << int(InputNote::EndsInLineBreak);
+        // A lone carriage return becomes a line break as it goes into the box.
+        QTest::newRow("endsInCarriageReturn") << "p?a=1\r"
+                                              << "p?a=1\n"
+                                              << int(InputNote::EndsInLineBreak);
+        QTest::newRow("endsInSpace") << "p?a=1 "
+                                     << "p?a=1 " << int(InputNote::EndsInSpace);
+        QTest::newRow("endsInTab") << "p?a=1\t"
+                                   << "p?a=1\t" << int(InputNote::EndsInSpace);
+        QTest::newRow("twoLines") << "p?a=1\nq?b=2"
+                                  << "p?a=1\nq" << int(InputNote::SeveralLines);
+        QTest::newRow("twoLinesAndBreak") << "p?a=1\nq?b=2\n"
+                                          << "p?a=1\nq" << int(InputNote::SeveralLines);
+        QTest::newRow("lineSeparatorInside")
+            << QString::fromUtf8("p?a=x\u2028y") << QString::fromUtf8("p?a=x\u2028y")
+            << int(InputNote::SeveralLines);
+    }
+
+    void inputNote()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QFETCH(int, note);
+        c.newMode->setChecked(false);
+        c.text1->setPlainText(input);
+        c.trim->click();
+        QCOMPARE(Held(c.text2), expected);
+        QCOMPARE(c.status->text(), FromUtf8(morvane::Describe(static_cast<morvane::InputNote>(note))));
+    }
+
+    // Both boxes give out exactly what they hold, in every way out: the
+    // characters that a plain-text export would swap for others included.
+    void exactTextOut_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        struct Row {
+            const char* name;
+            QString text;
+            QString expected;
+        };
+        const QString loneSurrogate = QString("p?a=x") + QChar(0xD800) + "y";
+        const Row rows[] = {
+            {"noBreakSpace", QString::fromUtf8("p?a=x\u00a0y"), {}},
+            {"lineSeparator", QString::fromUtf8("p?a=x\u2028y"), {}},
+            // A paragraph separator becomes a line break as it goes in, so
+            // the box holds, and gives out, a line feed.
+            {"paragraphSeparator", QString::fromUtf8("p?a=x\u2029y"), "p?a=x\ny"},
+            {"lineBreaks", "p?a=1\n\nq", {}},
+            {"zeroWidthJoiner", QString::fromUtf8("p?f=👩\u200d👩\u200d👧"), {}},
+            {"combiningMark", QString::fromUtf8("p?a=e\u0301"), {}},
+            {"astral", QString::fromUtf8("p?e=😀&m=𝄞"), {}},
+            {"invisibles", QString::fromUtf8("p?a=\u200b\ufeff\u00ad"), {}},
+            {"loneSurrogate", loneSurrogate, {}},
+        };
+        for (const char* box : {"Text1", "Text2"}) {
+            for (const char* way : {"copy", "cut", "menu", "drag"}) {
+                for (const Row& row : rows) {
+                    QTest::addRow("%s-%s-%s", box, way, row.name)
+                        << box << way << row.text << (row.expected.isNull() ? row.text : row.expected);
+                }
+            }
+        }
+    }
+
+    void exactTextOut()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, way);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        c.newMode->setChecked(false);
+        c.text1->setPlainText(text);
+        if (box == "Text2") {
+            // Through the conversion, as a result reaches the lower box.
+            c.trim->click();
+        }
+        auto* source = box == "Text1" ? c.text1 : c.text2;
+        QCOMPARE(Held(source), expected);
+        QCOMPARE(TakenOut(source, way), expected);
+    }
+
+    // A selection of part of the text gives exactly that part.
+    void partOfTheTextOut()
+    {
+        c.text2->setPlainText(QString::fromUtf8("a\u00a0b\u2028c\nd"));
+        QTextCursor cursor = c.text2->textCursor();
+        cursor.setPosition(1);
+        cursor.setPosition(6, QTextCursor::KeepAnchor);
+        c.text2->setTextCursor(cursor);
+        c.text2->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("\u00a0b\u2028c\n"));
+    }
+
+    // Every caption and every status sentence whole at the fonts desktops
+    // use, the design grown in proportion to the font and never shrunk.
+    void fonts_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("reference-SansSerif-9") << QFont("Sans Serif", 9);
+        for (int points = 8; points <= 16; ++points) {
+            QTest::addRow("Sans-%d", points) << QFont("Sans", points);
+        }
+        QTest::newRow("Serif-11") << QFont("DejaVu Serif", 11);
+        QTest::newRow("SansCondensed-12") << QFont("DejaVu Sans Condensed", 12);
+        QFont between("Sans");
+        between.setPointSizeF(10.5);
+        QTest::newRow("Sans-10.5") << between;
+    }
+
+    void fonts()
+    {
+        QFETCH(QFont, font);
+        const QFont before = QApplication::font();
+        QApplication::setFont(font);
+        Form1 grown;
+        grown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grown));
+        QApplication::setFont(before);
+        const Controls g = Find(grown);
+
+        // One factor for the window and every control, within a pixel.
+        const double scale = grown.width() / 491.0;
+        qInfo("%s %g pt: window %dx%d, scale %.3f", qPrintable(QFontInfo(grown.font()).family()),
+              QFontInfo(grown.font()).pointSizeF(), grown.width(), grown.height(), scale);
+        QVERIFY2(scale >= 1.0, qPrintable(QString::number(scale)));
+        QVERIFY(std::abs(grown.height() - 362 * scale) <= 1.0);
+        for (const auto& place : kDesign) {
+            const QRect r = grown.findChild<QWidget*>(place.name)->geometry();
+            const QRect d = place.pixels;
+            const double edges[][2] = {{double(r.x()), d.x() * scale},
+                                       {double(r.y()), d.y() * scale},
+                                       {double(r.width()), d.width() * scale},
+                                       {double(r.height()), d.height() * scale}};
+            for (const auto& edge : edges) {
+                QVERIFY2(std::abs(edge[0] - edge[1]) <= 1.0,
+                         qPrintable(QString("%1 at %2 px for %3").arg(place.name).arg(edge[0]).arg(edge[1])));
+            }
+        }
+
+        // The check box's caption beside its box.
+        QStyleOptionButton check;
+        check.initFrom(g.newMode);
+        check.text = g.newMode->text();
+        const QRect checkText =
+            g.newMode->style()->subElementRect(QStyle::SE_CheckBoxContents, &check, g.newMode);
+        const QFontMetrics checkMetrics(g.newMode->font());
+        const QString caption = QString(g.newMode->text()).remove('&');
+        QVERIFY2(checkMetrics.horizontalAdvance(caption) <= checkText.width() &&
+                     checkMetrics.height() <= checkText.height(),
+                 qPrintable(QString("\"%1\" needs %2x%3 in %4x%5")
+                                .arg(caption)
+                                .arg(checkMetrics.horizontalAdvance(caption))
+                                .arg(checkMetrics.height())
+                                .arg(checkText.width())
+                                .arg(checkText.height())));
+
+        // The button's caption, wrapped as the button draws it.
+        QStyleOptionButton button;
+        button.initFrom(g.trim);
+        const QRect area = g.trim->style()->subElementRect(QStyle::SE_PushButtonContents, &button, g.trim);
+        const QRect needed =
+            QFontMetrics(g.trim->font())
+                .boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                              g.trim->text());
+        QVERIFY2(area.contains(needed), qPrintable(QString("button needs %1x%2 in %3x%4")
+                                                       .arg(needed.width())
+                                                       .arg(needed.height())
+                                                       .arg(area.width())
+                                                       .arg(area.height())));
+
+        // Every sentence on one line of the status line, inside the window.
+        QVERIFY(grown.rect().contains(g.status->geometry()));
+        const QFontMetrics statusMetrics(g.status->font());
+        const QRect strip = g.status->contentsRect();
+        for (const QString& sentence : StatusSentences()) {
+            QVERIFY2(statusMetrics.horizontalAdvance(sentence) <= strip.width() &&
+                         statusMetrics.height() <= strip.height(),
+                     qPrintable(QString("\"%1\" needs %2 px of %3")
+                                    .arg(sentence)
+                                    .arg(statusMetrics.horizontalAdvance(sentence))
+                                    .arg(strip.width())));
+        }
+    }
+
+    // A desktop that changes its font while the window is open grows the
+    // design again, to the same places as a window opened in that font.
+    void fontChangeRegrows()
+    {
+        const QFont before = QApplication::font();
+        QApplication::setFont(QFont("Sans", 12));
+        Form1 fresh;
+        QTRY_COMPARE(window->size(), fresh.size());
+        QVERIFY(window->width() > 491);
+        QCOMPARE(c.trim->geometry(), Find(fresh).trim->geometry());
+        QApplication::setFont(before);
+        QTRY_COMPARE(window->size(), QSize(491, 362));
+        QCOMPARE(c.trim->geometry(), QRect(176, 168, 81, 33));
+    }
+
+    // What a screen reader is offered: each shown control with its role, a
+    // name and a description; the hidden option not at all.
+    void accessibleControls()
+    {
+        QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window);
+        QVERIFY(top);
+        struct Expected {
+            QObject* control;
+            QAccessible::Role role;
+            QString name;
+        };
+        const Expected shown[] = {
+            {c.text1, QAccessible::EditableText, "Address to convert"},
+            {c.text2, QAccessible::EditableText, "Converted address"},
+            {c.trim, QAccessible::Button, "Trim URL Arguments"},
+            {c.newMode, QAccessible::CheckBox, "New Mode"},
+            {c.status, QAccessible::StaticText, "Status"},
+        };
+        std::map<QObject*, QAccessibleInterface*> offered;
+        for (int i = 0; i < top->childCount(); ++i) {
+            QAccessibleInterface* child = top->child(i);
+            if (!child->state().invisible) {
+                offered[child->object()] = child;
+            }
+        }
+        QVERIFY(!offered.count(c.urlEncode));
+        QCOMPARE(offered.size(), std::size(shown));
+        for (const Expected& e : shown) {
+            QAccessibleInterface* iface = offered[e.control];
+            QVERIFY2(iface, qPrintable(e.name));
+            QCOMPARE(iface->role(), e.role);
+            QCOMPARE(iface->text(QAccessible::Name), e.name);
+            QVERIFY2(!iface->text(QAccessible::Description).isEmpty() || e.control == c.status,
+                     qPrintable(e.name));
+        }
+        // The status line is tied to the box whose result it speaks of.
+        const auto labels = offered[c.text2]->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->object(), c.status);
+    }
+
+    // A new status sentence raises description changes on the status line
+    // and on the lower box, whose description then carries the sentence.
+    void statusAnnounced()
+    {
+        Raised().clear();
+        c.text1->setPlainText("page?a=");
+        c.trim->click();
+        const QString sentence = FromUtf8(morvane::Describe(morvane::NoResult::NothingSurvives));
+        QVERIFY(WasRaised(c.text2, QAccessible::DescriptionChanged));
+        QVERIFY(WasRaised(c.status, QAccessible::DescriptionChanged));
+        QVERIFY(QAccessible::queryAccessibleInterface(c.text2)
+                    ->text(QAccessible::Description)
+                    .startsWith(sentence));
+        QCOMPARE(QAccessible::queryAccessibleInterface(c.status)->text(QAccessible::Description), sentence);
+
+        // A plain result takes the sentence back, announced the same way.
+        Raised().clear();
+        c.text1->setPlainText("page?a=1");
+        c.trim->click();
+        QVERIFY(WasRaised(c.text2, QAccessible::DescriptionChanged));
+        QVERIFY(!QAccessible::queryAccessibleInterface(c.text2)
+                     ->text(QAccessible::Description)
+                     .contains(sentence));
     }
 
     void resizingMovesNothing()

@@ -1,10 +1,28 @@
 #!/usr/bin/env bash
-# The program as a user meets it: a real X server with a window manager, an
-# address pasted through the clipboard, Alt+T, the result copied back out.
-# Usage: window_x11_test.sh PATH-TO-morvane
+# The program as a user meets it: a real X server with a window manager,
+# addresses pasted through the clipboard, Alt+T, the result copied back out
+# through the clipboard and the selection; then the same window under a
+# desktop's font through the GTK platform theme; and the command line.
+# Usage: window_x11_test.sh PATH-TO-morvane BUILD-DIR DESKTOP-ENTRY VERSION
+# With MORVANE_SCREENSHOTS=DIR it also saves the window at the default font
+# and at 12 pt there (needs imagemagick).
 set -u
 app=$1
-work=$(mktemp -d)
+build=$2
+entry=$3
+version=$4
+shots=${MORVANE_SCREENSHOTS:-}
+
+# Everything this test and the programs it starts write stays in here: the
+# X server's and the window manager's logs, caches, the GTK settings.
+work=$(mktemp -d "$build/window-x11.XXXXXX")
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+export XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_FONT_DPI
+
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
@@ -12,48 +30,138 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# --help and --version answer on the terminal and exit, with no display.
+env -u DISPLAY "$app" --version >"$work/version.out" 2>&1 || fail "--version exited $?: $(cat "$work/version.out")"
+[ "$(cat "$work/version.out")" = "morvane $version" ] || fail "--version says '$(cat "$work/version.out")'"
+env -u DISPLAY "$app" --help >"$work/help.out" 2>&1 || fail "--help exited $?: $(cat "$work/help.out")"
+grep -q '^Usage: .*morvane' "$work/help.out" && grep -q -- '--version' "$work/help.out" ||
+    fail "--help says: $(cat "$work/help.out")"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 0.5
-"$app" >"$work/app.log" 2>&1 &
-pids+=($!)
 
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
+# An option the program does not know is an error, not a window.
+if "$app" --no-such-option >"$work/unknown.out" 2>&1; then fail "--no-such-option opened the program"; fi
+grep -q 'no-such-option' "$work/unknown.out" || fail "--no-such-option says: $(cat "$work/unknown.out")"
+
+# open_window LOG [VAR=VALUE...]: starts the program, sets $window and $app_pid.
+open_window() {
+    local log=$1
+    shift
+    env "$@" "$app" >"$work/$log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Morvane$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window appeared: $(cat "$work/$log")"
+    xdotool windowactivate --sync "$window" || fail "could not activate the window"
+    sleep 0.3
+    # Points inside the upper and the lower box, wherever the font put them.
+    local size
+    size=$(client_size)
+    upper=(200 $((80 * ${size#*x} / 362)))
+    lower=(200 $((272 * ${size#*x} / 362)))
+}
+
+# client_size: the window's client area as WIDTHxHEIGHT.
+client_size() {
+    xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
+}
+
+# click_box X Y: puts the focus into the box under a point of the client area.
+click_box() {
+    xdotool mousemove --window "$window" "$1" "$2" click 1
     sleep 0.1
-done
-[ -n "$window" ] || fail "no window appeared: $(cat "$work/app.log")"
-xdotool windowactivate --sync "$window" || fail "could not activate the window"
-sleep 0.3
+}
 
-# The title, the client size and both icon sizes, as the window system sees them.
-[ "$(xdotool getwindowname "$window")" = "Morvane" ] || fail "title is '$(xdotool getwindowname "$window")'"
-geometry=$(xwininfo -id "$window")
-grep -q 'Width: 491' <<<"$geometry" && grep -q 'Height: 362' <<<"$geometry" || fail "size: $geometry"
-icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' ')
-[[ $icons == *"Icon (16 x 16)"* && $icons == *"Icon (32 x 32)"* ]] || fail "icons: $icons"
-
-# Focus starts in the upper box: paste, convert, then Tab to the lower box and
-# copy it out, again until the result is there (a busy machine may be slow).
-printf '%s' 'page?a=1&b=&c=x%20y' | xclip -selection clipboard
-xdotool key --window "$window" ctrl+v alt+t Tab
-result=""
-for _ in $(seq 50); do
-    sleep 0.1
+# copied_out X Y FILE: what Ctrl+A, Ctrl+C in the box at X Y put on the
+# clipboard, and into FILE.primary what the selection clipboard holds then.
+copied_out() {
+    click_box "$1" "$2"
     xdotool key --window "$window" ctrl+a ctrl+c
-    result=$(timeout 2 xclip -o -selection clipboard 2>/dev/null)
-    [ "$result" = 'page//a/1/c/x+y' ] && break
-done
-[ "$result" = 'page//a/1/c/x+y' ] || fail "lower box holds '$result'"
-echo "real X: window, icons and conversion as expected"
+    sleep 0.2
+    timeout 2 xclip -o -selection clipboard >"$3" 2>/dev/null
+    timeout 2 xclip -o -selection primary >"$3.primary" 2>/dev/null
+}
+
+# convert_pasted FILE EXPECTED-FILE KEYS...: pastes FILE into the upper box,
+# presses KEYS (Alt+T among them) and waits until the lower box, copied out,
+# holds EXPECTED-FILE.
+convert_pasted() {
+    local input=$1 expected=$2
+    shift 2
+    xclip -selection clipboard <"$input"
+    click_box "${upper[@]}"
+    xdotool key --window "$window" ctrl+a ctrl+v "$@"
+    for _ in $(seq 30); do
+        copied_out "${lower[@]}" "$work/out"
+        cmp -s "$work/out" "$expected" && return 0
+        sleep 0.1
+    done
+    fail "lower box holds '$(cat "$work/out")', expected '$(cat "$expected")'"
+}
+
+open_window app.log
+
+# The title, the client size, both icon sizes and the class, as the window
+# system sees them; the desktop entry names the same class.
+[ "$(xdotool getwindowname "$window")" = "Morvane" ] || fail "title is '$(xdotool getwindowname "$window")'"
+[ "$(client_size)" = "491x362" ] || fail "client area at the reference font is $(client_size)"
+icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' ')
+[ "$icons" = "Icon (16 x 16) Icon (32 x 32) " ] || fail "icons: $icons"
+class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+grep -qx "StartupWMClass=$class" "$entry" || fail "window class '$class' is not the entry's StartupWMClass"
+
+# An address through the clipboard, in New Mode.
+printf '%s' 'page?a=1&b=&c=x%20y' >"$work/address"
+printf '%s' 'page//a/1/c/x+y' >"$work/path"
+convert_pasted "$work/address" "$work/path" alt+t
+[ -n "$shots" ] && import -window "$window" "$shots/window-default-font.png"
+
+# Characters that a plain-text export would change, trimmed only: both boxes
+# give out exactly the bytes that went in, through the clipboard and the
+# selection alike. (No-break space, line separator, zero-width joiner,
+# combining mark, an astral character.)
+printf 'p?a=x\xc2\xa0y\xe2\x80\xa8z&f=\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7&c=e\xcc\x81&d=\xf0\x9d\x84\x9e' \
+    >"$work/unusual"
+convert_pasted "$work/unusual" "$work/unusual" alt+n alt+t
+cmp -s "$work/out.primary" "$work/unusual" || fail "the selection from the lower box holds '$(cat "$work/out.primary")'"
+copied_out "${upper[@]}" "$work/upper"
+cmp -s "$work/upper" "$work/unusual" || fail "the upper box gives out '$(cat "$work/upper")'"
+cmp -s "$work/upper.primary" "$work/unusual" || fail "the selection from the upper box holds '$(cat "$work/upper.primary")'"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+
+# A desktop's font through the GTK platform theme: the window grows with it
+# and keeps its proportions.
+mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
+printf '[Settings]\ngtk-font-name=Sans 12\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
+open_window app-gtk.log QT_QPA_PLATFORMTHEME=gtk3
+size=$(client_size)
+width=${size%x*}
+height=${size#*x}
+[ "$width" -gt 491 ] || fail "client area under Sans 12 is $size (is qt6-gtk-platformtheme installed?)"
+[ $((width * 362 - height * 491)) -le 491 ] && [ $((height * 491 - width * 362)) -le 491 ] ||
+    fail "client area under Sans 12 is $size, not in the design's proportions"
+# A line break at the end: the result keeps it, and the status line says so.
+printf 'page?a=1&b=&c=x%%20y\n' >"$work/address-nl"
+printf 'page//a/1/c/x+y\n' >"$work/path-nl"
+convert_pasted "$work/address-nl" "$work/path-nl" alt+t
+[ -n "$shots" ] && import -window "$window" "$shots/window-sans-12.png"
+echo "real X: command line, window, class, icons, exact copies, conversion, and $size under Sans 12"

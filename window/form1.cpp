@@ -1,20 +1,23 @@
 #include "form1.h"
 
+#include "textbox.h"
 #include "wrapbutton.h"
 #include <morvane/conversion.h>
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
 
-// The window's fixed design, in pixels at 96 dots per inch.
+// The window's fixed design, in pixels at 96 dots per inch, measured in the
+// reference font below.
 constexpr QSize kClientSize(491, 362);
 constexpr QRect kText1(16, 24, 457, 129);
 constexpr QRect kText2(16, 208, 457, 129);
@@ -23,11 +26,44 @@ constexpr QRect kNewMode(336, 160, 81, 17);
 constexpr QRect kUrlEncode(336, 184, 105, 17);
 constexpr QRect kStatus(16, 340, 457, 20);
 
-QPlainTextEdit* MakeBox(const char* name, const QRect& geometry, QWidget* parent)
+const char* const kText2Description = "The converted address. It can be edited and copied.";
+
+// The font Qt falls back on when no desktop sets one: the design's pixels
+// hold for it exactly.
+QFont ReferenceFont()
 {
-    auto* box = new QPlainTextEdit(parent);
+    return {QStringLiteral("Sans Serif"), 9};
+}
+
+// How much the design grows for a font, the way dialog units work: by the
+// font's average letter width and its line height against the reference
+// font's. One factor for both directions keeps the arrangement; the larger
+// of the two makes sure text fits both ways. The design never shrinks.
+double DesignScale(const QFont& font)
+{
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const QFontMetricsF now(font);
+    const QFontMetricsF reference(ReferenceFont());
+    const double wide = now.horizontalAdvance(letters) / reference.horizontalAdvance(letters);
+    const double tall = now.height() / reference.height();
+    return std::max({1.0, wide, tall});
+}
+
+int Scaled(int pixels, double scale)
+{
+    return static_cast<int>(std::lround(pixels * scale));
+}
+
+QRect Scaled(const QRect& design, double scale)
+{
+    return {Scaled(design.x(), scale), Scaled(design.y(), scale), Scaled(design.width(), scale),
+            Scaled(design.height(), scale)};
+}
+
+TextBox* MakeBox(const char* name, QWidget* parent)
+{
+    auto* box = new TextBox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(geometry);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setTabChangesFocus(true);
@@ -38,22 +74,17 @@ QPlainTextEdit* MakeBox(const char* name, const QRect& geometry, QWidget* parent
     return box;
 }
 
-// The box's text exactly as it holds it. toPlainText() would swap some
-// characters (a no-break space becomes a space); the raw text keeps every
-// one and marks each line break as a paragraph separator.
-std::u16string BoxText(const QPlainTextEdit& box)
+QString FromUtf8(std::string_view text)
 {
-    std::u16string text = box.document()->toRawText().toStdU16String();
-    std::replace(text.begin(), text.end(), u'\u2029', u'\n');
-    return text;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
 
 Form1::Form1(QWidget* parent)
     : QWidget(parent),
-      Text1(MakeBox("Text1", kText1, this)),
-      Text2(MakeBox("Text2", kText2, this)),
+      Text1(MakeBox("Text1", this)),
+      Text2(MakeBox("Text2", this)),
       cmdTrim(new WrapButton(QStringLiteral("&Trim URL Arguments"), this)),
       chkNewMode(new QCheckBox(QStringLiteral("&New Mode"), this)),
       chkURLEncode(new QCheckBox(QStringLiteral("&Encode Brackets"), this)),
@@ -64,10 +95,16 @@ Form1::Form1(QWidget* parent)
     icon.addFile(QStringLiteral(":/icons/16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/icons/32.png"), QSize(32, 32));
     setWindowIcon(icon);
-    resize(kClientSize);
+
+    Text1->setAccessibleName(QStringLiteral("Address to convert"));
+    Text1->setAccessibleDescription(
+        QStringLiteral("Paste or type a web address. All of its text counts, line breaks included."));
+    Text2->setAccessibleName(QStringLiteral("Converted address"));
+    Text2->setAccessibleDescription(QString::fromLatin1(kText2Description));
 
     cmdTrim->setObjectName(QStringLiteral("cmdTrim"));
-    cmdTrim->setGeometry(kTrim);
+    cmdTrim->setAccessibleDescription(
+        QStringLiteral("Drops the empty arguments from the address and puts the result in the lower box."));
     // Enter in a box starts a new line; it never presses the button.
     cmdTrim->setAutoDefault(false);
     cmdTrim->setDefault(false);
@@ -76,17 +113,21 @@ Form1::Form1(QWidget* parent)
     // gap than the style's default.
     setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
     chkNewMode->setObjectName(QStringLiteral("chkNewMode"));
-    chkNewMode->setGeometry(kNewMode);
+    chkNewMode->setAccessibleDescription(QStringLiteral("When checked, the query is rewritten into a path."));
     chkNewMode->setChecked(true);
 
     // Kept as designed: checked, hidden, and read by nothing.
     chkURLEncode->setObjectName(QStringLiteral("chkURLEncode"));
-    chkURLEncode->setGeometry(kUrlEncode);
     chkURLEncode->setChecked(true);
     chkURLEncode->hide();
 
+    // The status line belongs to the lower box: it says why that box stayed
+    // empty, or what to know about the input that gave its result.
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setGeometry(kStatus);
+    lblStatus->setAccessibleName(QStringLiteral("Status"));
+    lblStatus->setBuddy(Text2);
+
+    PlaceControls();
 
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, cmdTrim);
@@ -97,29 +138,64 @@ Form1::Form1(QWidget* parent)
     connect(cmdTrim, &QPushButton::clicked, this, &Form1::cmdTrim_Click);
 }
 
+// Every control keeps its design place, grown with the window's font; a
+// change of the desktop's font grows them again.
+void Form1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        PlaceControls();
+    }
+}
+
+void Form1::PlaceControls()
+{
+    const double scale = DesignScale(font());
+    Text1->setGeometry(Scaled(kText1, scale));
+    Text2->setGeometry(Scaled(kText2, scale));
+    cmdTrim->setGeometry(Scaled(kTrim, scale));
+    chkNewMode->setGeometry(Scaled(kNewMode, scale));
+    chkURLEncode->setGeometry(Scaled(kUrlEncode, scale));
+    lblStatus->setGeometry(Scaled(kStatus, scale));
+    resize(Scaled(kClientSize.width(), scale), Scaled(kClientSize.height(), scale));
+}
+
 void Form1::cmdTrim_Click()
 {
-    // Only a full check is New Mode.
-    const auto mode =
+    const QString text = Text1->exactText();
+    const std::u16string_view input(reinterpret_cast<const char16_t*>(text.utf16()),
+                                    static_cast<std::size_t>(text.size()));
+    // New Mode is read once per activation; only a full check counts.
+    const morvane::Mode mode =
         chkNewMode->checkState() == Qt::Checked ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
-    const auto result = morvane::ConvertConsuming(BoxText(*Text1), mode);
+    const auto result = morvane::Convert(input, mode);
     if (!result) {
         ShowNoResult(result.reason());
         return;
     }
-    ShowResult(result.value());
+    ShowResult(result.value(), morvane::NoteOn(input));
 }
 
-void Form1::ShowResult(std::u16string_view text)
+void Form1::ShowResult(std::u16string_view text, morvane::InputNote note)
 {
     Text2->setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-    lblStatus->clear();
+    ShowStatus(morvane::Describe(note));
 }
 
 // An emptied box, so that an earlier result cannot pass for this one.
 void Form1::ShowNoResult(morvane::NoResult reason)
 {
-    const std::string_view why = morvane::Describe(reason);
     Text2->clear();
-    lblStatus->setText(QString::fromUtf8(why.data(), static_cast<qsizetype>(why.size())));
+    ShowStatus(morvane::Describe(reason));
+}
+
+// The sentence also describes the lower box, and each change raises the
+// description events that screen readers announce.
+void Form1::ShowStatus(std::string_view sentence)
+{
+    const QString text = FromUtf8(sentence);
+    lblStatus->setText(text);
+    lblStatus->setAccessibleDescription(text);
+    const QString base = QString::fromLatin1(kText2Description);
+    Text2->setAccessibleDescription(text.isEmpty() ? base : text + u' ' + base);
 }

@@ -8,8 +8,8 @@
 
 class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
+class TextBox;
 
 // The main window: an address goes into the upper box, and each activation
 // of the button puts its converted form into the lower one.
@@ -19,15 +19,20 @@ class Form1 : public QWidget {
 public:
     explicit Form1(QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private slots:
     void cmdTrim_Click();
 
 private:
-    void ShowResult(std::u16string_view text);
+    void PlaceControls();
+    void ShowResult(std::u16string_view text, morvane::InputNote note);
     void ShowNoResult(morvane::NoResult reason);
+    void ShowStatus(std::string_view sentence);
 
-    QPlainTextEdit* Text1;
-    QPlainTextEdit* Text2;
+    TextBox* Text1;
+    TextBox* Text2;
     QPushButton* cmdTrim;
     QCheckBox* chkNewMode;
     QCheckBox* chkURLEncode;
