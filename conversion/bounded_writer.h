@@ -66,6 +66,20 @@ public:
         at_ += length;
     }
 
+    /// Copies the units of `text` from `i` on for as long as `keep` holds; returns where it stopped. The
+    /// room must hold the rest of `text`, so the loop itself needs no check.
+    template <typename Keep>
+    std::size_t PutWhile(View<CharT> text, std::size_t i, Keep keep)
+    {
+        assert(i <= text.size() && Left() >= text.size() - i);
+        CharT* at = at_;
+        for (; i < text.size() && keep(text[i]); ++i) {
+            *at++ = text[i];
+        }
+        at_ = at;
+        return i;
+    }
+
     // A fixed-size copy, which the compiler does inline.
     template <std::size_t N>
     void Put(const std::array<CharT, N>& units)

@@ -15,19 +15,23 @@ Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input
     if (input.empty()) {
         return NoResult::EmptyInput;
     }
-    const std::size_t firstAmpersand = scan::FindFirst(kernel, input, CharT('&'), 0);
-    const std::size_t question = scan::FindFirst(kernel, input.substr(0, firstAmpersand), CharT('?'), 0);
-    if (question == npos) {
+    // The address part ends at the first "?", which must stand in front of
+    // the first "&".
+    scan::Cursor<CharT> cursor(kernel, input, 0);
+    std::size_t question = cursor.Next(0);
+    while (question < input.size() && input[question] != CharT('?') && input[question] != CharT('&')) {
+        question = cursor.Next(question + 1);
+    }
+    if (question == input.size() || input[question] == CharT('&')) {
         return NoResult::NoQuestionMark;
     }
 
     // "?" becomes "//", one unit more than it reads; every "&" read in front
     // of a survivor becomes one "/".
     BoundedWriter<CharT> to(out, input.size() + 1 + kSlack<CharT>);
-    to.Put(input.substr(0, question));
+    to.PutRun(input.data(), question, input.data() + input.size());
     to.Put(CharT('/'));
     to.Put(CharT('/'));
-    scan::Cursor<CharT> cursor(kernel, input, question + 1);
     Text<CharT> scratch;
     auto fail = [&](NoResult reason) {
         to.Abandon();
@@ -49,18 +53,12 @@ Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input
         // first "&" is lost. In a later argument it is ordinary text to the
         // first stage, but ends the query that the second one reads.
         std::size_t end = pair.stop;
-        bool endsQuery = false;
-        if (end < input.size() && input[end] == CharT('?')) {
-            if (first) {
-                end = firstAmpersand == npos ? input.size() : firstAmpersand;
-            } else {
-                while (end < input.size() && input[end] != CharT('&')) {
-                    end = cursor.Next(end + 1);
-                }
-                endsQuery = true;
-            }
+        const bool cut = end < input.size() && input[end] == CharT('?');
+        while (end < input.size() && input[end] != CharT('&')) {
+            end = cursor.Next(end + 1);
         }
-        const std::size_t decidingEnd = first && end != pair.stop ? pair.stop : end;
+        const bool endsQuery = cut && !first;
+        const std::size_t decidingEnd = first ? pair.stop : end;
         if (decidingEnd > start && input[decidingEnd - 1] == CharT('=')) {
             to.Truncate(mark); // only the last character decides, so an empty argument survives
         } else {

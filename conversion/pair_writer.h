@@ -110,6 +110,27 @@ bool JoinMayMakeEscape(View<CharT> written)
             (written[n - 1] == CharT('5') || written[n - 1] == CharT('2')));
 }
 
+// The six characters the path form acts on: "&", "=", "?", "%", "[" and "]".
+inline constexpr std::array<bool, 128> kSpecial = [] {
+    std::array<bool, 128> special{};
+    for (const char c : {'&', '=', '?', '%', '[', ']'}) {
+        special[static_cast<unsigned char>(c)] = true;
+    }
+    return special;
+}();
+
+// Copies the units from `i` up to the next special one; returns where that
+// stands, or the end. Arguments are a few units long, so a unit at a time
+// beats classifying blocks.
+template <typename CharT>
+std::size_t CopyPlain(BoundedWriter<CharT>& to, View<CharT> text, std::size_t i)
+{
+    return to.PutWhile(text, i, [](CharT unit) {
+        const auto value = static_cast<std::make_unsigned_t<CharT>>(unit);
+        return value >= kSpecial.size() || !kSpecial[value];
+    });
+}
+
 // The first "&" or "?" at or after `i`, or the end: where an argument stops.
 template <typename CharT>
 std::size_t StopAfter(scan::Cursor<CharT>& cursor, View<CharT> text, std::size_t i)
@@ -133,7 +154,6 @@ PairEnd WritePair(BoundedWriter<CharT>& to, scan::Cursor<CharT>& cursor, View<Ch
 {
     using namespace pair_form;
     const CharT* const units = text.data();
-    const CharT* const end = units + text.size();
     const std::size_t start = i;
     const std::size_t keyOut = to.Used();
     // The key is written in one pass unless dropping a "]" or a "%5D" could
@@ -141,8 +161,7 @@ PairEnd WritePair(BoundedWriter<CharT>& to, scan::Cursor<CharT>& cursor, View<Ch
     bool exact = false;
     std::size_t at = 0;
     for (;; i = at + 1) {
-        at = cursor.Next(i);
-        to.PutRun(units + i, at - i, end);
+        at = CopyPlain(to, text, i);
         if (at == text.size() || units[at] == CharT('&') || units[at] == CharT('?')) {
             return {at, at == start ? PairStatus::Empty : PairStatus::WithoutEquals};
         }
@@ -179,8 +198,7 @@ PairEnd WritePair(BoundedWriter<CharT>& to, scan::Cursor<CharT>& cursor, View<Ch
     // spelled out over the whole path, but neither holds a "/", so no match
     // straddles two segments and each can be done on its own.
     for (i = at + 1;; i = at + 1) {
-        at = cursor.Next(i);
-        to.PutRun(units + i, at - i, end);
+        at = CopyPlain(to, text, i);
         if (at == text.size() || units[at] == CharT('&') || units[at] == CharT('?')) {
             return {at, PairStatus::Written};
         }
