@@ -14,9 +14,9 @@ namespace morvane {
 [[nodiscard]] Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::u16string_view input,
                                                       Mode mode, std::u16string& out);
 
-/// The first stage, appending the trimmed address to `out`: (k, "p?a=1&b=", out) -> 5, out == "...p?a=1".
+/// The first stage, appending the trimmed address to `trimmed`: (k, "p?a=1&b=", t) -> 5, t == "...p?a=1".
 template <typename CharT>
 [[nodiscard]] Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input,
-                                                Text<CharT>& out);
+                                                Text<CharT>& trimmed);
 
 } // namespace morvane

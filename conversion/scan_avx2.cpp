@@ -40,8 +40,8 @@ MORVANE_AVX2 Masks Utf16(const char16_t* block)
     Masks masks;
     const auto* vectors = reinterpret_cast<const __m256i*>(block);
     for (int i = 0; i < 2; ++i) {
-        const __m256i packed =
-            _mm256_packus_epi16(_mm256_loadu_si256(vectors + 2 * i), _mm256_loadu_si256(vectors + 2 * i + 1));
+        const __m256i packed = _mm256_packus_epi16(_mm256_loadu_si256(vectors + 2 * std::ptrdiff_t{i}),
+                                                   _mm256_loadu_si256(vectors + 2 * std::ptrdiff_t{i} + 1));
         Add(masks, _mm256_permute4x64_epi64(packed, 0xD8), 32 * i);
     }
     return masks;
@@ -68,8 +68,8 @@ MORVANE_AVX2 std::uint64_t SpecialUtf16(const char16_t* block)
     std::uint64_t mask = 0;
     const auto* vectors = reinterpret_cast<const __m256i*>(block);
     for (int i = 0; i < 2; ++i) {
-        const __m256i packed =
-            _mm256_packus_epi16(_mm256_loadu_si256(vectors + 2 * i), _mm256_loadu_si256(vectors + 2 * i + 1));
+        const __m256i packed = _mm256_packus_epi16(_mm256_loadu_si256(vectors + 2 * std::ptrdiff_t{i}),
+                                                   _mm256_loadu_si256(vectors + 2 * std::ptrdiff_t{i} + 1));
         mask |= Special(_mm256_permute4x64_epi64(packed, 0xD8)) << (32 * i);
     }
     return mask;

@@ -47,8 +47,8 @@ Masks Utf16(const char16_t* block)
     Masks masks;
     const auto* vectors = reinterpret_cast<const __m128i*>(block);
     for (int i = 0; i < 4; ++i) {
-        const __m128i packed =
-            _mm_packus_epi16(_mm_loadu_si128(vectors + 2 * i), _mm_loadu_si128(vectors + 2 * i + 1));
+        const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(vectors + 2 * std::ptrdiff_t{i}),
+                                                _mm_loadu_si128(vectors + 2 * std::ptrdiff_t{i} + 1));
         Add(masks, packed, 16 * i);
     }
     return masks;
@@ -68,8 +68,8 @@ std::uint64_t SpecialUtf16(const char16_t* block)
     std::uint64_t mask = 0;
     const auto* vectors = reinterpret_cast<const __m128i*>(block);
     for (int i = 0; i < 4; ++i) {
-        const __m128i packed =
-            _mm_packus_epi16(_mm_loadu_si128(vectors + 2 * i), _mm_loadu_si128(vectors + 2 * i + 1));
+        const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(vectors + 2 * std::ptrdiff_t{i}),
+                                                _mm_loadu_si128(vectors + 2 * std::ptrdiff_t{i} + 1));
         mask |= Special(packed) << (16 * i);
     }
     return mask;

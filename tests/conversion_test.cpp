@@ -369,15 +369,16 @@ TYPED_TEST(Conversion, AppendConvertedAgreesWithStepByStep)
         }
         const auto slowTrim = morvane::step_by_step::Trim(View(text));
         for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
-            morvane::Result<typename TestFixture::Text> slow = morvane::NoResult::EmptyInput;
-            if (!slowTrim) {
-                slow = slowTrim.reason();
-            } else if (mode == morvane::Mode::TrimOnly) {
-                slow = slowTrim.value().trimmed;
-            } else {
-                slow = morvane::step_by_step::Rewrite(View(slowTrim.value().trimmed),
+            const auto slow = [&]() -> morvane::Result<typename TestFixture::Text> {
+                if (!slowTrim) {
+                    return slowTrim.reason();
+                }
+                if (mode == morvane::Mode::TrimOnly) {
+                    return slowTrim.value().trimmed;
+                }
+                return morvane::step_by_step::Rewrite(View(slowTrim.value().trimmed),
                                                       View(slowTrim.value().addressPart()));
-            }
+            }();
             const auto before = out;
             const auto appended = morvane::AppendConverted(text, mode, out);
             ASSERT_EQ(appended.has_value(), slow.has_value()) << "mode " << static_cast<int>(mode);
