@@ -1,16 +1,21 @@
 // Speed of the conversion core, with the figures that matter reported as
 // ratios to baselines measured in the same run: copying the same text, and
-// the step-by-step form of the rules.
+// the step-by-step form of the rules. The processor switches between speed
+// states, so cases run interleaved, several times each, and the ratios are
+// of medians.
+#include "conversion_with.h"
 #include "step_by_step.h"
 #include <morvane/conversion.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,17 +52,35 @@ const Text& Dense8MiB()
     return text;
 }
 
-void BothStages(benchmark::State& state, const Text& input)
+// Both stages as a caller converting many addresses runs them: appended to
+// one string that is reused, so nothing is allocated once it has grown.
+void AppendBoth(benchmark::State& state, const morvane::scan::Kernel& kernel, const Text& input)
 {
+    Text out;
     // Every input here has a result; a failure would time the wrong path.
-    const auto check = morvane::TrimEmptyArguments(input);
-    if (!check || !morvane::RewriteToPathForm(check.value().trimmed, check.value().addressPart())) {
+    if (!morvane::AppendConvertedWith(kernel, input, morvane::Mode::PathForm, out)) {
         state.SkipWithError("the input has no result");
         return;
     }
     for (auto _ : state) {
-        auto trimmed = morvane::TrimEmptyArguments(input);
-        auto path = morvane::RewriteToPathForm(trimmed.value().trimmed, trimmed.value().addressPart());
+        out.clear();
+        auto appended = morvane::AppendConvertedWith(kernel, input, morvane::Mode::PathForm, out);
+        benchmark::DoNotOptimize(appended);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(char16_t)));
+}
+
+void BothStages(benchmark::State& state, const Text& input)
+{
+    AppendBoth(state, morvane::scan::Active(), input);
+}
+
+// The same through Convert, which returns a new string each time.
+void Convert(benchmark::State& state, const Text& input)
+{
+    for (auto _ : state) {
+        auto path = morvane::Convert(input, morvane::Mode::PathForm);
         benchmark::DoNotOptimize(path);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(char16_t)));
@@ -94,34 +117,56 @@ void Memcpy(benchmark::State& state, const Text& input)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(char16_t)));
 }
 
-// Keeps each run's time per iteration, in seconds, by name.
+// Keeps each repetition's time per iteration, in seconds, by case; shows
+// only the summaries when there are repetitions.
 class Collector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> seconds;
+    std::map<std::string, std::vector<double>> seconds;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        std::vector<Run> shown;
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+                seconds[run.run_name.str()].push_back(run.real_accumulated_time /
+                                                      static_cast<double>(run.iterations));
+            }
+            if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) {
+                shown.push_back(run);
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        ConsoleReporter::ReportRuns(shown);
+    }
+
+    /// The median time of a case, or 0 when it did not run.
+    [[nodiscard]] double Median(const std::string& name) const
+    {
+        const auto found = seconds.find(name);
+        if (found == seconds.end() || found->second.empty()) {
+            return 0;
+        }
+        std::vector<double> times = found->second;
+        std::sort(times.begin(), times.end());
+        const std::size_t n = times.size();
+        return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     }
 };
 
-void PrintRatio(const Collector& collector, const char* what, const char* numerator, const char* denominator,
-                const char* comparison, double target)
+void PrintRatio(const Collector& collector, const std::string& what, const std::string& numerator,
+                const std::string& denominator, const char* comparison, double target)
 {
-    const auto top = collector.seconds.find(numerator);
-    const auto bottom = collector.seconds.find(denominator);
-    if (top == collector.seconds.end() || bottom == collector.seconds.end()) {
+    const double top = collector.Median(numerator);
+    const double bottom = collector.Median(denominator);
+    if (top == 0 || bottom == 0) {
         return;
     }
-    const double ratio = top->second / bottom->second;
+    const double ratio = top / bottom;
+    if (target == 0) {
+        std::printf("%-50s %10.3f\n", what.c_str(), ratio);
+        return;
+    }
     const bool met = comparison[0] == '<' ? ratio <= target : ratio >= target;
-    std::printf("%-46s %10.3f   target %s %g   %s\n", what, ratio, comparison, target,
+    std::printf("%-50s %10.3f   target %s %g   %s\n", what.c_str(), ratio, comparison, target,
                 met ? "met" : "MISSED");
 }
 
@@ -129,6 +174,7 @@ void PrintRatio(const Collector& collector, const char* what, const char* numera
 
 BENCHMARK_CAPTURE(BothStages, typical, kTypical);
 BENCHMARK_CAPTURE(CopyToNewString, typical, kTypical);
+BENCHMARK_CAPTURE(Convert, typical, kTypical);
 BENCHMARK_CAPTURE(BothStages, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StepByStep, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Memcpy, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
@@ -142,22 +188,54 @@ int main(int argc, char** argv)
     // half of the dense cases' time); the memcpy baseline allocates nothing.
     mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest it takes
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+
+    // One case per kernel that this processor runs.
+    std::vector<std::string> kernelNames;
+    for (const morvane::scan::Kernel* kernel : morvane::scan::Supported()) {
+        const std::string name(kernel->name);
+        kernelNames.push_back(name);
+        benchmark::RegisterBenchmark(("Kernel/typical/" + name).c_str(), [kernel](benchmark::State& state) {
+            AppendBoth(state, *kernel, kTypical);
+        });
+        benchmark::RegisterBenchmark(("Kernel/dense_1MiB/" + name).c_str(), [kernel](
+                                                                                benchmark::State& state) {
+            AppendBoth(state, *kernel, Dense1MiB());
+        })->Unit(benchmark::kMicrosecond);
+    }
+
+    // Interleaved repetitions unless the command line says otherwise; a
+    // later flag overrides an earlier one.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions.data(), interleaving.data()});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return 1;
     }
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    std::printf("\nRatios from this run:\n");
-    PrintRatio(collector, "typical address / copying it", "BothStages/typical", "CopyToNewString/typical",
-               "<=", 4);
+    std::printf("\nRatios of medians from this run:\n");
+    PrintRatio(collector, "typical address, appending / copying it", "BothStages/typical",
+               "CopyToNewString/typical", "<=", 4);
+    PrintRatio(collector, "typical address, Convert / copying it", "Convert/typical",
+               "CopyToNewString/typical", "", 0);
     PrintRatio(collector, "step-by-step / core, dense 1 MiB", "StepByStep/dense_1MiB",
                "BothStages/dense_1MiB", ">=", 10);
     PrintRatio(collector, "core throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
-               "BothStages/dense_1MiB", ">=", 0.03);
+               "BothStages/dense_1MiB", ">=", 0.05);
     PrintRatio(collector, "dense 8 MiB / dense 1 MiB", "BothStages/dense_8MiB", "BothStages/dense_1MiB",
                "<=", 9);
+    for (const std::string& name : kernelNames) {
+        // The wider target holds where AVX-512 is there to reach it.
+        const double target = name == "avx512" ? 0.10 : name == "portable" ? 0 : 0.05;
+        PrintRatio(collector, name + ": throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
+                   "Kernel/dense_1MiB/" + name, ">=", target);
+        PrintRatio(collector, name + ": typical address / copying it", "Kernel/typical/" + name,
+                   "CopyToNewString/typical", "", 0);
+    }
     return 0;
 }

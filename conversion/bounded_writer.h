@@ -11,14 +11,18 @@
 
 namespace morvane {
 
-/// Writes into `out`, which holds `room` units to begin with: Put(u'a'), Put(u"bc"), Finish() -> u"abc".
+/// Appends to `out`, with room for `room` units to begin with: on "x", Put(u'a'), Put(u"bc"), Finish() ->
+/// u"xabc".
 template <typename CharT>
 class BoundedWriter {
 public:
-    BoundedWriter(Text<CharT>& out, std::size_t room) : out_(out)
+    /// Units a PutRun may write beyond the run: one chunk.
+    static constexpr std::size_t kOvershoot = 32 / sizeof(CharT);
+
+    BoundedWriter(Text<CharT>& out, std::size_t room) : out_(out), start_(out.size())
     {
-        out_.resize(room);
-        at_ = out_.data();
+        out_.resize(start_ + room);
+        at_ = out_.data() + start_;
     }
 
     /// Makes room for `units` more: Reserve(11), then Put(the 11 units of "-percent-2F").
@@ -46,6 +50,36 @@ public:
         at_ += text.size();
     }
 
+    /// Copies `length` units from `from`. When the input is readable that far, whole chunks are
+    /// moved, writing up to kOvershoot - 1 units past the run that the next write overwrites.
+    void PutRun(const CharT* from, std::size_t length, const CharT* readableEnd)
+    {
+        assert(Left() >= length + kOvershoot);
+        const std::size_t chunks = (length + kOvershoot - 1) / kOvershoot;
+        if (static_cast<std::size_t>(readableEnd - from) >= chunks * kOvershoot) {
+            for (std::size_t k = 0; k < chunks; ++k) {
+                std::memcpy(at_ + k * kOvershoot, from + k * kOvershoot, kOvershoot * sizeof(CharT));
+            }
+        } else if (length != 0) {
+            std::memcpy(at_, from, length * sizeof(CharT));
+        }
+        at_ += length;
+    }
+
+    /// Copies the units of `text` from `i` on for as long as `keep` holds; returns where it stopped. The
+    /// room must hold the rest of `text`, so the loop itself needs no check.
+    template <typename Keep>
+    std::size_t PutWhile(View<CharT> text, std::size_t i, Keep keep)
+    {
+        assert(i <= text.size() && Left() >= text.size() - i);
+        CharT* at = at_;
+        for (; i < text.size() && keep(text[i]); ++i) {
+            *at++ = text[i];
+        }
+        at_ = at;
+        return i;
+    }
+
     // A fixed-size copy, which the compiler does inline.
     template <std::size_t N>
     void Put(const std::array<CharT, N>& units)
@@ -55,6 +89,7 @@ public:
         at_ += N;
     }
 
+    /// The length of the string so far, what was there before included.
     [[nodiscard]] std::size_t Used() const { return static_cast<std::size_t>(at_ - out_.data()); }
 
     /// What was written from `offset` on, to be read or rewritten in place.
@@ -67,17 +102,25 @@ public:
     /// Goes back to an earlier length; what follows it is written again.
     void Truncate(std::size_t length)
     {
-        assert(length <= Used());
+        assert(length >= start_ && length <= Used());
         at_ = out_.data() + length;
     }
 
-    /// Cuts the string to what was written.
-    void Finish() { out_.resize(Used()); }
+    /// Cuts the string to what was written; returns how many units were appended.
+    std::size_t Finish()
+    {
+        out_.resize(Used());
+        return Used() - start_;
+    }
+
+    /// Leaves the string as it was before this writer: for an input without a result.
+    void Abandon() { out_.resize(start_); }
 
 private:
     [[nodiscard]] std::size_t Left() const { return out_.size() - Used(); }
 
     Text<CharT>& out_;
+    std::size_t start_;
     CharT* at_;
 };
 

@@ -28,10 +28,14 @@ struct Masks {
 };
 
 /// One instruction set's classifier of 64 units: kernel.bytes("a&b...") -> {ampersand = 0b010, ...}.
+/// The `special` forms give one mask of all six characters, which is all the path form needs to know
+/// where to stop copying: kernel.specialBytes("a&b=[...") -> 0b11010.
 struct Kernel {
     std::string_view name;
     Masks (*bytes)(const char* block);
     Masks (*utf16)(const char16_t* block);
+    std::uint64_t (*specialBytes)(const char* block);
+    std::uint64_t (*specialUtf16)(const char16_t* block);
 };
 
 // Always compiled, whatever the processor: the reference the others are held to.
@@ -90,6 +94,78 @@ bool ForEachMarked(const Kernel& kernel, View<CharT> text, std::size_t from, Pic
     }
     return true;
 }
+
+/// Every unit the rules look at: Specials({ampersand = 1, percent = 4}) -> 5.
+inline std::uint64_t Specials(const Masks& masks)
+{
+    return masks.ampersand | masks.equals | masks.question | masks.percent | masks.bracket;
+}
+
+/// The mask of all six characters in one full block: ClassifySpecial(kernel, "a&b...") -> 0b010.
+template <typename CharT>
+std::uint64_t ClassifySpecial(const Kernel& kernel, const CharT* block)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return kernel.specialBytes(reinterpret_cast<const char*>(block));
+    } else {
+        return kernel.specialUtf16(reinterpret_cast<const char16_t*>(block));
+    }
+}
+
+/// Finds, front to back, the units any of the six characters stand at; a block is classified once
+/// however many stops are asked for in it: Cursor(k, "ab=c&", 0).Next(0) -> 2, .Next(3) -> 4, .Next(5) -> 5.
+template <typename CharT>
+class Cursor {
+public:
+    /// Ready for stops at or after `start`.
+    Cursor(const Kernel& kernel, View<CharT> text, std::size_t start) : kernel_(kernel), text_(text)
+    {
+        Load(start);
+    }
+
+    /// The first special unit at or after `from`, or the text's size when there is none.
+    std::size_t Next(std::size_t from)
+    {
+        for (;;) {
+            // Unsigned: a position in front of the block wraps and reloads.
+            const std::size_t offset = from - base_;
+            if (offset < kBlockUnits) {
+                const std::uint64_t ahead = mask_ >> offset;
+                if (ahead != 0) {
+                    return from + static_cast<std::size_t>(std::countr_zero(ahead));
+                }
+                from = base_ + kBlockUnits;
+            }
+            if (from >= text_.size()) {
+                return text_.size();
+            }
+            Load(from);
+        }
+    }
+
+private:
+    void Load(std::size_t from)
+    {
+        base_ = from;
+        if (from >= text_.size()) {
+            mask_ = 0;
+            return;
+        }
+        if (from + kBlockUnits <= text_.size()) {
+            mask_ = ClassifySpecial(kernel_, text_.data() + from);
+            return;
+        }
+        // Past the end the block is padded with NUL, which is none of them.
+        CharT tail[kBlockUnits] = {};
+        std::copy(text_.begin() + static_cast<std::ptrdiff_t>(from), text_.end(), tail);
+        mask_ = ClassifySpecial(kernel_, tail);
+    }
+
+    const Kernel& kernel_;
+    View<CharT> text_;
+    std::size_t base_ = 0;
+    std::uint64_t mask_ = 0;
+};
 
 inline std::uint64_t Ampersands(const Masks& masks)
 {

@@ -43,9 +43,17 @@ Masks Utf16(const char16_t* block)
 {
     return ClassifyPortable(block);
 }
+std::uint64_t SpecialBytes(const char* block)
+{
+    return Specials(ClassifyPortable(block));
+}
+std::uint64_t SpecialUtf16(const char16_t* block)
+{
+    return Specials(ClassifyPortable(block));
+}
 
 } // namespace
 
-const Kernel kPortable{"portable", &Bytes, &Utf16};
+const Kernel kPortable{"portable", &Bytes, &Utf16, &SpecialBytes, &SpecialUtf16};
 
 } // namespace morvane::scan

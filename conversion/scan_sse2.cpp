@@ -20,6 +20,16 @@ void Add(Masks& masks, __m128i block, int shift)
     masks.bracket |= (Equal(block, '[') | Equal(block, ']')) << shift;
 }
 
+// Bit k set when byte k is one of the six characters.
+std::uint64_t Special(__m128i block)
+{
+    const auto is = [&](char unit) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(unit)); };
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(is('&'), is('=')), _mm_or_si128(is('?'), is('%'))),
+                     _mm_or_si128(is('['), is(']')));
+    return static_cast<std::uint16_t>(_mm_movemask_epi8(any));
+}
+
 Masks Bytes(const char* block)
 {
     Masks masks;
@@ -37,15 +47,36 @@ Masks Utf16(const char16_t* block)
     Masks masks;
     const auto* vectors = reinterpret_cast<const __m128i*>(block);
     for (int i = 0; i < 4; ++i) {
-        const __m128i packed =
-            _mm_packus_epi16(_mm_loadu_si128(vectors + 2 * i), _mm_loadu_si128(vectors + 2 * i + 1));
+        const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(vectors + 2 * std::ptrdiff_t{i}),
+                                                _mm_loadu_si128(vectors + 2 * std::ptrdiff_t{i} + 1));
         Add(masks, packed, 16 * i);
     }
     return masks;
 }
 
+std::uint64_t SpecialBytes(const char* block)
+{
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        mask |= Special(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block) + i)) << (16 * i);
+    }
+    return mask;
+}
+
+std::uint64_t SpecialUtf16(const char16_t* block)
+{
+    std::uint64_t mask = 0;
+    const auto* vectors = reinterpret_cast<const __m128i*>(block);
+    for (int i = 0; i < 4; ++i) {
+        const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(vectors + 2 * std::ptrdiff_t{i}),
+                                                _mm_loadu_si128(vectors + 2 * std::ptrdiff_t{i} + 1));
+        mask |= Special(packed) << (16 * i);
+    }
+    return mask;
+}
+
 } // namespace
 
-const Kernel kSse2{"sse2", &Bytes, &Utf16};
+const Kernel kSse2{"sse2", &Bytes, &Utf16, &SpecialBytes, &SpecialUtf16};
 
 } // namespace morvane::scan

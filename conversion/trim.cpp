@@ -1,4 +1,5 @@
 // The first stage: drops every argument whose last character is "=".
+#include "conversion_with.h"
 #include "scan.h"
 
 #include <morvane/conversion.h>
@@ -14,13 +15,14 @@ View<CharT> PieceAt(const scan::Kernel& kernel, View<CharT> text, std::size_t st
     return text.substr(start, end == npos ? npos : end - start);
 }
 
+} // namespace
+
 template <typename CharT>
-Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
+Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& trimmed)
 {
     if (input.empty()) {
         return NoResult::EmptyInput;
     }
-    const scan::Kernel& kernel = scan::Active();
     // The first segment runs up to the first "&" and holds the address part,
     // a "?" and the first argument; a second "?" cuts that argument short.
     const std::size_t firstAmpersand = scan::FindFirst(kernel, input, CharT('&'), 0);
@@ -31,8 +33,8 @@ Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
     }
 
     // The trimmed address is never longer than the input.
-    Text<CharT> trimmed;
-    trimmed.reserve(input.size());
+    const std::size_t before = trimmed.size();
+    trimmed.reserve(before + input.size());
     trimmed.append(head.substr(0, question + 1));
     bool anySurvivor = false;
     // Only the last character decides, so an empty argument survives.
@@ -71,8 +73,27 @@ Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
         }
     }
     if (!anySurvivor) {
+        trimmed.resize(before);
         return NoResult::NothingSurvives;
     }
+    return trimmed.size() - before;
+}
+
+template Result<std::size_t> AppendTrimmed(const scan::Kernel&, View<char>, Text<char>&);
+template Result<std::size_t> AppendTrimmed(const scan::Kernel&, View<char16_t>, Text<char16_t>&);
+
+namespace {
+
+template <typename CharT>
+Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
+{
+    Text<CharT> trimmed;
+    const auto appended = AppendTrimmed(scan::Active(), input, trimmed);
+    if (!appended) {
+        return appended.reason();
+    }
+    // The address part is all in front of the first "?", which the trimmed address keeps.
+    const std::size_t question = trimmed.find(CharT('?'));
     return Trimmed<CharT>{std::move(trimmed), question};
 }
 

@@ -47,16 +47,49 @@ void RequireSame(const Result<T>& fast, const Result<T>& slow, const char* prope
     }
 }
 
+/// The appending form, behind text that must stay as it is, gives what `expected` says: the result after
+/// the prefix, or the same reason and the prefix alone.
+template <typename CharT>
+void CheckAppended(std::basic_string_view<CharT> input, Mode mode,
+                   const Result<std::basic_string<CharT>>& expected)
+{
+    // A string reused from one input to the next, as a caller converting many addresses keeps it.
+    static std::basic_string<CharT> out;
+    if (out.size() > 4096) {
+        out.clear();
+    }
+    out.push_back(CharT('#'));
+    const std::basic_string<CharT> before = out;
+    const auto appended = AppendConverted(input, mode, out);
+    Require(appended.has_value() == expected.has_value(), "the appending form agrees on a result");
+    Require(std::basic_string_view<CharT>(out).substr(0, before.size()) == before,
+            "the appending form leaves what was there");
+    if (appended) {
+        Require(out.substr(before.size()) == expected.value() && appended.value() == expected.value().size(),
+                "the appending form appends the result");
+    } else {
+        Require(appended.reason() == expected.reason() && out == before,
+                "the appending form gives the reason and leaves the string as it was");
+    }
+}
+
 /// Runs both stages over `input` and checks them; returns the path form, if any.
 template <typename CharT>
 Result<std::basic_string<CharT>> CheckBothStages(std::basic_string_view<CharT> input)
 {
     using View = std::basic_string_view<CharT>;
     const auto trimmed = TrimEmptyArguments(input);
-    RequireSame(trimmed, step_by_step::Trim(input), "trimming agrees with the step-by-step form");
-    if (!trimmed) {
+    const auto slowTrimmed = step_by_step::Trim(input);
+    RequireSame(trimmed, slowTrimmed, "trimming agrees with the step-by-step form");
+    if (!slowTrimmed) {
+        CheckAppended(input, Mode::TrimOnly, Result<std::basic_string<CharT>>(slowTrimmed.reason()));
+        CheckAppended(input, Mode::PathForm, Result<std::basic_string<CharT>>(slowTrimmed.reason()));
         return trimmed.reason();
     }
+    const auto slowPath =
+        step_by_step::Rewrite(View(slowTrimmed.value().trimmed), View(slowTrimmed.value().addressPart()));
+    CheckAppended(input, Mode::TrimOnly, Result<std::basic_string<CharT>>(slowTrimmed.value().trimmed));
+    CheckAppended(input, Mode::PathForm, slowPath);
     const View text = trimmed.value().trimmed;
     const View addressPart = trimmed.value().addressPart();
     Require(text.substr(0, addressPart.size()) == addressPart && text.size() > addressPart.size() &&
@@ -68,8 +101,7 @@ Result<std::basic_string<CharT>> CheckBothStages(std::basic_string_view<CharT> i
     }
 
     auto path = RewriteToPathForm(trimmed.value());
-    RequireSame(path, step_by_step::Rewrite(text, addressPart),
-                "path form agrees with the step-by-step form");
+    RequireSame(path, slowPath, "path form agrees with the step-by-step form");
     RequireSame(RewriteToPathForm(text, addressPart), path, "both forms of the path-form call agree");
     RequireSame(Convert(input, Mode::PathForm), path, "Convert runs both stages");
     RequireSame(ConvertConsuming(std::basic_string<CharT>(input), Mode::TrimOnly),

@@ -318,6 +318,88 @@ TYPED_TEST(Conversion, RewriteTrimmedValueOfAnyShape)
     EXPECT_EQ(beyond.reason(), NoResult::NoQuestionMark);
 }
 
+// The appending form: the result goes behind what the caller's string
+// already holds, and an input without a result leaves the string alone.
+TYPED_TEST(Conversion, AppendConvertedKeepsWhatWasThere)
+{
+    using morvane::Mode;
+    static const ConvertRow rows[] = {
+        {"both-typical", "page?a=1&b=", Mode::PathForm, "page//a/1"},
+        {"trimOnly-typical", "page?a=1&b=", Mode::TrimOnly, "page?a=1"},
+        {"both-onlyEmptyArgument", "page?&b=", Mode::PathForm, "page//"},
+        {"both-spelledOut", "p?k[%2F]=%26", Mode::PathForm, "p//k--percent-2F/-percent-26"},
+        {"1-nothingSurvives", "page?a=&b=", Mode::PathForm, "", NoResult::NothingSurvives},
+        {"1-nothingSurvives-trimOnly", "page?a=", Mode::TrimOnly, "", NoResult::NothingSurvives},
+        {"1-noQuestion", "page&a=1", Mode::PathForm, "", NoResult::NoQuestionMark},
+        {"2-flag-afterWrites", "page?a=%2F&b=[x]&flag", Mode::PathForm, "", NoResult::ArgumentWithoutEquals},
+        {"2-emptyFirstThenMore", "page?&a=1", Mode::PathForm, "", NoResult::EmptyArgument},
+    };
+    const auto before = this->U("kept é ");
+    for (const ConvertRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        auto out = before;
+        const auto appended = morvane::AppendConverted(this->U(row.input), row.mode, out);
+        if (row.output.empty()) {
+            ASSERT_FALSE(appended.has_value()) << ::testing::PrintToString(out);
+            EXPECT_EQ(appended.reason(), row.reason);
+            EXPECT_EQ(out, before);
+        } else {
+            ASSERT_TRUE(appended.has_value()) << morvane::Describe(appended.reason());
+            EXPECT_EQ(out, before + this->U(row.output));
+            EXPECT_EQ(appended.value(), this->U(row.output).size());
+        }
+    }
+}
+
+// The one-pass conversion against the two stages followed literally, on
+// random texts long enough to span several blocks, appended to a string
+// that is reused from one input to the next.
+TYPED_TEST(Conversion, AppendConvertedAgreesWithStepByStep)
+{
+    using View = typename TestFixture::View;
+    static constexpr std::string_view kAlphabet = "a=&?[]%5BDbd2F60\n";
+    std::mt19937 random(8);
+    typename TestFixture::Text out;
+    for (int round = 0; round < 20000; ++round) {
+        std::string utf8 = round % 3 == 0 ? "p?" : "";
+        const auto length = random() % (round % 4 == 0 ? 300 : 40);
+        for (unsigned i = 0; i < length; ++i) {
+            // Mostly plain text with a delimiter now and then, or dense.
+            const bool plain = round % 2 == 0 && random() % 4 != 0;
+            utf8 += plain ? 'x' : kAlphabet[random() % kAlphabet.size()];
+        }
+        SCOPED_TRACE(utf8);
+        const auto text = this->U(utf8);
+        if (out.size() > 500) {
+            out.assign(this->U("é"));
+        }
+        const auto slowTrim = morvane::step_by_step::Trim(View(text));
+        for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
+            const auto slow = [&]() -> morvane::Result<typename TestFixture::Text> {
+                if (!slowTrim) {
+                    return slowTrim.reason();
+                }
+                if (mode == morvane::Mode::TrimOnly) {
+                    return slowTrim.value().trimmed;
+                }
+                return morvane::step_by_step::Rewrite(View(slowTrim.value().trimmed),
+                                                      View(slowTrim.value().addressPart()));
+            }();
+            const auto before = out;
+            const auto appended = morvane::AppendConverted(text, mode, out);
+            ASSERT_EQ(appended.has_value(), slow.has_value()) << "mode " << static_cast<int>(mode);
+            ASSERT_EQ(View(out).substr(0, before.size()), View(before));
+            if (appended) {
+                ASSERT_EQ(out.substr(before.size()), slow.value());
+                ASSERT_EQ(appended.value(), slow.value().size());
+            } else {
+                ASSERT_EQ(appended.reason(), slow.reason());
+                ASSERT_EQ(out, before);
+            }
+        }
+    }
+}
+
 struct NoteRow {
     const char* name;
     std::string_view input;

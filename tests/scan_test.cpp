@@ -1,5 +1,7 @@
 // Every kernel this processor runs against the portable one, block by block.
+#include "conversion_with.h"
 #include "scan.h"
+#include "step_by_step.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,13 @@ TYPED_TEST(Kernels, AgreeWithPortableOnEveryBlock)
             }
             const auto expected = morvane::scan::Classify(morvane::scan::kPortable, block.data());
             const auto got = morvane::scan::Classify(*kernel, block.data());
+            // The one mask of all six characters is their union.
+            const auto special = morvane::scan::ClassifySpecial(*kernel, block.data());
+            if (special != morvane::scan::Specials(expected)) {
+                ADD_FAILURE() << "round " << round << ": special " << std::hex << special << " vs "
+                              << morvane::scan::Specials(expected);
+                break;
+            }
             if (!(got == expected)) {
                 ADD_FAILURE() << "round " << round << ": & " << std::hex << got.ampersand << " vs "
                               << expected.ampersand << ", = " << got.equals << " vs " << expected.equals
@@ -106,6 +115,72 @@ TYPED_TEST(Kernels, ForEachMarkedVisitsEveryHitInOrder)
                                              return true;
                                          });
             EXPECT_EQ(seen, expected) << "length " << length;
+        }
+    }
+}
+
+// The cursor stops at every special unit in order, across blocks and in the
+// padded last one, from any starting point, and at the end when none is left.
+TYPED_TEST(Kernels, CursorStopsAtEverySpecialUnit)
+{
+    for (const Kernel* kernel : morvane::scan::Supported()) {
+        SCOPED_TRACE(std::string(kernel->name));
+        for (const std::size_t length : {0, 1, 63, 64, 65, 130, 200}) {
+            std::basic_string<TypeParam> text(length, TypeParam('a'));
+            const std::string_view specials = "&=?%[]";
+            for (std::size_t i = 0; i < length; i += 5) {
+                text[i] = TypeParam(specials[i % specials.size()]);
+            }
+            for (const std::size_t start : {std::size_t{0}, std::size_t{3}, std::size_t{64}}) {
+                morvane::scan::Cursor<TypeParam> cursor(*kernel, text, start);
+                std::vector<std::size_t> seen;
+                for (std::size_t at = cursor.Next(start); at < length; at = cursor.Next(at + 1)) {
+                    seen.push_back(at);
+                }
+                std::vector<std::size_t> expected;
+                for (std::size_t i = (start + 4) / 5 * 5; i < length; i += 5) {
+                    expected.push_back(i);
+                }
+                EXPECT_EQ(seen, expected) << "length " << length << " from " << start;
+                EXPECT_EQ(cursor.Next(length), length);
+            }
+        }
+    }
+}
+
+// Whole conversions through every kernel give what the portable one gives,
+// and what the rules followed literally give, on texts of many blocks.
+TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
+{
+    using Text = std::basic_string<TypeParam>;
+    using View = std::basic_string_view<TypeParam>;
+    const auto alphabet = Alphabet<TypeParam>();
+    std::mt19937 random(16);
+    for (int round = 0; round < 3000; ++round) {
+        Text text;
+        for (const char c : std::string_view("p?")) {
+            text.push_back(TypeParam(c));
+        }
+        const auto length = random() % 400;
+        const unsigned density = 1 + round % 6;
+        for (unsigned i = 0; i < length; ++i) {
+            text.push_back(random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('x'));
+        }
+        const auto slowTrim = morvane::step_by_step::Trim(View(text));
+        const auto slow = slowTrim ? morvane::step_by_step::Rewrite(View(slowTrim.value().trimmed),
+                                                                    View(slowTrim.value().addressPart()))
+                                   : morvane::Result<Text>(slowTrim.reason());
+        for (const Kernel* kernel : morvane::scan::Supported()) {
+            Text out(3, TypeParam('o'));
+            const auto appended =
+                morvane::AppendConvertedWith(*kernel, View(text), morvane::Mode::PathForm, out);
+            ASSERT_EQ(appended.has_value(), slow.has_value()) << kernel->name << ", round " << round;
+            if (appended) {
+                ASSERT_EQ(View(out).substr(3), View(slow.value())) << kernel->name << ", round " << round;
+            } else {
+                ASSERT_EQ(appended.reason(), slow.reason()) << kernel->name << ", round " << round;
+                ASSERT_EQ(out, Text(3, TypeParam('o')));
+            }
         }
     }
 }

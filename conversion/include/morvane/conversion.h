@@ -76,7 +76,13 @@ enum class Mode { TrimOnly, PathForm };
 /// Both stages, as the window runs them: Convert("page?a=1&b=", Mode::PathForm) -> "page//a/1".
 [[nodiscard]] Result<std::string> Convert(std::string_view input, Mode mode);
 [[nodiscard]] Result<std::u16string> Convert(std::u16string_view input, Mode mode);
-/// The same, freeing the input once it is trimmed, for huge inputs: ConvertConsuming(std::move(text), mode).
+/// Appends the conversion to `out`, which the caller reuses; returns how many units it appended, or why there
+/// is no result, leaving `out` as it was: AppendConverted("page?a=1&b=", Mode::PathForm, out) -> 9, out ==
+/// "...page//a/1".
+[[nodiscard]] Result<std::size_t> AppendConverted(std::string_view input, Mode mode, std::string& out);
+[[nodiscard]] Result<std::size_t> AppendConverted(std::u16string_view input, Mode mode, std::u16string& out);
+/// The same as Convert, freeing the input once it is converted, for huge inputs:
+/// ConvertConsuming(std::move(text), mode).
 [[nodiscard]] Result<std::string> ConvertConsuming(std::string&& input, Mode mode);
 [[nodiscard]] Result<std::u16string> ConvertConsuming(std::u16string&& input, Mode mode);
 

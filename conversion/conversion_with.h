@@ -1,0 +1,22 @@
+// The conversion with a kernel of the caller's choice, for the tests and the
+// benchmark that hold every kernel to the same results.
+#pragma once
+
+#include "scan.h"
+
+#include <morvane/conversion.h>
+
+namespace morvane {
+
+/// AppendConverted with `kernel` instead of the active one: (kPortable, "p?a=1", PathForm, out) -> 5.
+[[nodiscard]] Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::string_view input,
+                                                      Mode mode, std::string& out);
+[[nodiscard]] Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::u16string_view input,
+                                                      Mode mode, std::u16string& out);
+
+/// The first stage, appending the trimmed address to `trimmed`: (k, "p?a=1&b=", t) -> 5, t == "...p?a=1".
+template <typename CharT>
+[[nodiscard]] Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input,
+                                                Text<CharT>& trimmed);
+
+} // namespace morvane
