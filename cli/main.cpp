@@ -147,9 +147,7 @@ public:
                 }
                 continue;
             }
-            if (const auto result = morvane::Convert(addresses[i], mode_)) {
-                output_.results.append(result.value());
-            } else {
+            if (const auto result = morvane::AppendConverted(addresses[i], mode_, output_.results); !result) {
                 output_.NoResult(result.reason(), "argument", i + 1);
                 status_ = kSomeWithoutResult;
                 struct stat info {};
@@ -226,9 +224,7 @@ private:
             ending = "\n";
         }
         line.remove_suffix(ending.size());
-        if (const auto result = morvane::Convert(line, mode_)) {
-            output_.results.append(result.value());
-        } else {
+        if (const auto result = morvane::AppendConverted(line, mode_, output_.results); !result) {
             output_.NoResult(result.reason(), "line", lineNumber_);
             status_ = kSomeWithoutResult;
         }
