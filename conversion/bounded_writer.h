@@ -30,7 +30,9 @@ public:
     {
         const std::size_t used = Used();
         if (out_.size() - used < units) {
-            out_.resize(std::max(2 * out_.size(), used + units));
+            // Doubling only this writer's part: what the caller had before
+            // it (a whole output block, say) is not cleared again.
+            out_.resize(std::max(start_ + 2 * (out_.size() - start_), used + units));
             at_ = out_.data() + used;
         }
     }
