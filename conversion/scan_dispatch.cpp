@@ -3,6 +3,7 @@
 // every kernel the machine has.
 #include "scan.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -30,10 +31,10 @@ const Kernel& Choose(std::span<const Kernel* const> kernels)
     // Read once, before any thread of the caller's can be converting.
     // NOLINTNEXTLINE(concurrency-mt-unsafe)
     if (const char* forced = std::getenv("MORVANE_KERNEL")) {
-        for (const Kernel* kernel : kernels) {
-            if (kernel->name == forced) {
-                return *kernel;
-            }
+        const auto named = std::find_if(kernels.begin(), kernels.end(),
+                                        [forced](const Kernel* kernel) { return kernel->name == forced; });
+        if (named != kernels.end()) {
+            return **named;
         }
     }
     return *kernels.back();

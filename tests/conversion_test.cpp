@@ -284,9 +284,10 @@ TYPED_TEST(Conversion, Convert)
     for (const ConvertRow& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
         const auto input = this->U(row.input);
-        auto freeing = input;
-        for (const auto& result : {morvane::Convert(typename TestFixture::View(input), row.mode),
-                                   morvane::ConvertConsuming(std::move(freeing), row.mode)}) {
+        const auto viewed = morvane::Convert(typename TestFixture::View(input), row.mode);
+        const auto consumed = morvane::ConvertConsuming(typename TestFixture::Text(input), row.mode);
+        for (const auto* each : {&viewed, &consumed}) {
+            const auto& result = *each;
             if (row.output.empty()) {
                 if (result) {
                     ADD_FAILURE() << "gave " << ::testing::PrintToString(result.value());

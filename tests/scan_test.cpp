@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -26,19 +27,17 @@ TYPED_TEST_SUITE(Kernels, CodeUnits);
 template <typename CharT>
 std::vector<CharT> Alphabet()
 {
-    std::vector<CharT> units;
-    for (const char c : std::string_view("&=?%[]\\^$'>@Z\x7f\x80\xff")) {
-        units.push_back(static_cast<CharT>(static_cast<unsigned char>(c)));
-    }
-    units.push_back(CharT(0));
+    // NUL too, which pads the last block.
+    constexpr std::string_view kAscii("&=?%[]\\^$'>@Z\x7f\x80\xff\0", 17);
+    std::vector<CharT> units(kAscii.size());
+    std::transform(kAscii.begin(), kAscii.end(), units.begin(),
+                   [](char c) { return static_cast<CharT>(static_cast<unsigned char>(c)); });
     if constexpr (sizeof(CharT) == 2) {
         // Lone surrogates too: the kernels never decode.
         units.push_back(static_cast<char16_t>(0xD83D));
         units.push_back(static_cast<char16_t>(0xDE00));
-        for (const char16_t unit : {u'\u2626', u'\u0126', u'\u263d', u'\u3f00', u'\u5b5d', u'\u00ff',
-                                    u'\u0100', u'\u7fff', u'\u8026', u'\uff3f', u'\uffff'}) {
-            units.push_back(unit);
-        }
+        units.insert(units.end(), {u'\u2626', u'\u0126', u'\u263d', u'\u3f00', u'\u5b5d', u'\u00ff',
+                                   u'\u0100', u'\u7fff', u'\u8026', u'\uff3f', u'\uffff'});
     }
     return units;
 }
@@ -54,9 +53,9 @@ TYPED_TEST(Kernels, AgreeWithPortableOnEveryBlock)
             // Dense blocks and sparse ones, so that every bit position and
             // every neighbour of a hit gets its turn.
             const unsigned density = 1 + round % 8;
-            for (auto& unit : block) {
-                unit = random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('a');
-            }
+            std::generate(block.begin(), block.end(), [&] {
+                return random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('a');
+            });
             const auto expected = morvane::scan::Classify(morvane::scan::kPortable, block.data());
             const auto got = morvane::scan::Classify(*kernel, block.data());
             // The one mask of all six characters is their union.
@@ -157,10 +156,7 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
     const auto alphabet = Alphabet<TypeParam>();
     std::mt19937 random(16);
     for (int round = 0; round < 3000; ++round) {
-        Text text;
-        for (const char c : std::string_view("p?")) {
-            text.push_back(TypeParam(c));
-        }
+        Text text{TypeParam('p'), TypeParam('?')};
         const auto length = random() % 400;
         const unsigned density = 1 + round % 6;
         for (unsigned i = 0; i < length; ++i) {
