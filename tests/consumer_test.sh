@@ -1,30 +1,44 @@
 #!/usr/bin/env bash
-# Installs the core from a build tree into a folder of its own, then builds a
-# small separate program against it, once through the CMake package and once
-# through pkg-config, and runs both on an address.
-# Usage: consumer_test.sh BUILD-DIR WORK-DIR
+# Builds a small separate program (tests/consumer) against an installed core,
+# once through its CMake package and once through pkg-config, and runs both on
+# addresses. With BUILD-DIR, the core is first installed from that build tree
+# into PREFIX.
+# Usage: consumer_test.sh PREFIX WORK-DIR [BUILD-DIR]
 set -euo pipefail
-build=$1
+prefix=$1
 work=$2
+build=${3:-}
 source_dir=$(cd "$(dirname "$0")/consumer" && pwd)
+fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
-cmake --install "$build" --component dev --prefix "$work/prefix" >"$work/install.log"
+if [ -n "$build" ]; then
+    rm -rf "$prefix"
+    cmake --install "$build" --component dev --prefix "$prefix" >"$work/install.log"
+fi
 
 check() { # check WHAT PROGRAM
-    local got
-    got=$("$2" 'page?a=1&b=&c=x%20y' 'page?a=1&flag') && { echo "FAIL: $1 exited 0 for an address without a result"; exit 1; }
+    local got status=0
+    got=$("$2" 'page?a=1&b=&c=x%20y' 'page?a=1&flag') || status=$?
+    [ "$status" = 1 ] || fail "$1 exited with $status, not 1, for an address without a result"
     [ "$got" = $'page//a/1/c/x+y\nno result: An argument has no "=", so it has no path form.' ] ||
-        { echo "FAIL: $1 printed:"; printf '%s\n' "$got"; exit 1; }
+        fail "$1 printed: $got"
     echo "$1: converted as expected"
 }
 
-cmake -S "$source_dir" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/cmake.log"
-cmake --build "$work/cmake" >>"$work/cmake.log"
+cmake -S "$source_dir" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >"$work/cmake.log" 2>&1 &&
+    cmake --build "$work/cmake" >>"$work/cmake.log" 2>&1 ||
+    { cat "$work/cmake.log"; fail "the program does not build through find_package(Morvane)"; }
+# The package found is the one under PREFIX, not one installed on this machine.
+grep -q "^Morvane_DIR:PATH=$prefix/" "$work/cmake/CMakeCache.txt" ||
+    fail "find_package(Morvane) found $(grep Morvane_DIR "$work/cmake/CMakeCache.txt")"
 check "find_package(Morvane)" "$work/cmake/consumer"
 
-pc_dir=$(dirname "$(find "$work/prefix" -name morvane.pc)")
-flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs morvane)
+pc=$(find "$prefix" -name morvane.pc)
+[ -n "$pc" ] || fail "no morvane.pc under $prefix"
+flags=$(PKG_CONFIG_LIBDIR=$(dirname "$pc") pkg-config --cflags --libs morvane) || fail "pkg-config cannot read $pc"
 # shellcheck disable=SC2086 # the flags are words
-c++ -std=c++20 -o "$work/pkg-config-consumer" "$source_dir/main.cpp" $flags
-check "pkg-config morvane" "$work/pkg-config-consumer"
+c++ -std=c++20 -o "$work/by-pkg-config" "$source_dir/main.cpp" $flags ||
+    fail "the program does not build through pkg-config ($flags)"
+check "pkg-config morvane" "$work/by-pkg-config"

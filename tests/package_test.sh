@@ -101,42 +101,6 @@ if [[ " ${packages[*]} " == *" morvane-dev "* ]]; then
     [ -n "$(find "$dev/usr/lib" -name '*.a')" ] || fail "morvane-dev lacks the static library"
     [ "$(field morvane-dev Section)" = libdevel ] || fail "morvane-dev is not in section libdevel"
     [ "$(field morvane-dev Architecture)" = "$arch" ] || fail "morvane-dev is not built for $arch"
-    mkdir -p "$work/consumer"
-    cat >"$work/consumer/main.cpp" <<'CPP'
-#include <morvane/conversion.h>
-
-#include <iostream>
-
-int main()
-{
-    const auto path = morvane::Convert("page?a=1&b=", morvane::Mode::PathForm);
-    std::cout << (path ? path.value() : "no result") << '\n';
-}
-CPP
-    cat >"$work/consumer/CMakeLists.txt" <<'CMAKE'
-cmake_minimum_required(VERSION 3.25)
-project(consumer LANGUAGES CXX)
-find_package(Morvane REQUIRED)
-add_executable(consumer main.cpp)
-target_link_libraries(consumer PRIVATE Morvane::conversion)
-CMAKE
-    "$cmake" -S "$work/consumer" -B "$work/consumer/build" -DCMAKE_PREFIX_PATH="$dev/usr" \
-        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
-        >"$work/consumer.log" 2>&1 &&
-        "$cmake" --build "$work/consumer/build" >>"$work/consumer.log" 2>&1 ||
-        { cat "$work/consumer.log"; fail "a program does not build through find_package(Morvane)"; }
-    # The one found is the unpacked one, not one installed on this machine.
-    grep -q "Morvane_DIR:PATH=$dev/" "$work/consumer/build/CMakeCache.txt" ||
-        fail "find_package(Morvane) found $(grep Morvane_DIR "$work/consumer/build/CMakeCache.txt")"
-    [ "$("$work/consumer/build/consumer")" = 'page//a/1' ] || fail "the program built through CMake"
-
-    pc=$(find "$dev" -name morvane.pc)
-    [ -n "$pc" ] || fail "morvane-dev lacks morvane.pc"
-    flags=$(PKG_CONFIG_LIBDIR=$(dirname "$pc") PKG_CONFIG_SYSROOT_DIR=$dev pkg-config --cflags --libs morvane) ||
-        fail "pkg-config cannot read morvane.pc"
-    # shellcheck disable=SC2086 # the flags are words
-    c++ -std=c++20 -o "$work/consumer/by-pkg-config" "$work/consumer/main.cpp" $flags ||
-        fail "a program does not build through pkg-config ($flags)"
-    [ "$("$work/consumer/by-pkg-config")" = 'page//a/1' ] || fail "the program built through pkg-config"
+    bash "$(dirname "$0")/consumer_test.sh" "$dev/usr" "$work/consumer" || fail "a program built against morvane-dev"
 fi
 echo "packages checked: ${packages[*]} ($version)"
