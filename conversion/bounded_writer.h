@@ -22,18 +22,22 @@ public:
     BoundedWriter(Text<CharT>& out, std::size_t room) : out_(out), start_(out.size())
     {
         out_.resize(start_ + room);
-        at_ = out_.data() + start_;
+        data_ = out_.data();
+        end_ = data_ + out_.size();
+        at_ = data_ + start_;
     }
 
     /// Makes room for `units` more: Reserve(11), then Put(the 11 units of "-percent-2F").
     void Reserve(std::size_t units)
     {
         const std::size_t used = Used();
-        if (out_.size() - used < units) {
+        if (Left() < units) {
             // Doubling only this writer's part: what the caller had before
             // it (a whole output block, say) is not cleared again.
             out_.resize(std::max(start_ + 2 * (out_.size() - start_), used + units));
-            at_ = out_.data() + used;
+            data_ = out_.data();
+            end_ = data_ + out_.size();
+            at_ = data_ + used;
         }
     }
 
@@ -92,20 +96,20 @@ public:
     }
 
     /// The length of the string so far, what was there before included.
-    [[nodiscard]] std::size_t Used() const { return static_cast<std::size_t>(at_ - out_.data()); }
+    [[nodiscard]] std::size_t Used() const { return static_cast<std::size_t>(at_ - data_); }
 
     /// What was written from `offset` on, to be read or rewritten in place.
     [[nodiscard]] CharT* At(std::size_t offset)
     {
         assert(offset <= Used());
-        return out_.data() + offset;
+        return data_ + offset;
     }
 
     /// Goes back to an earlier length; what follows it is written again.
     void Truncate(std::size_t length)
     {
         assert(length >= start_ && length <= Used());
-        at_ = out_.data() + length;
+        at_ = data_ + length;
     }
 
     /// Cuts the string to what was written; returns how many units were appended.
@@ -119,11 +123,15 @@ public:
     void Abandon() { out_.resize(start_); }
 
 private:
-    [[nodiscard]] std::size_t Left() const { return out_.size() - Used(); }
+    [[nodiscard]] std::size_t Left() const { return static_cast<std::size_t>(end_ - at_); }
 
     Text<CharT>& out_;
     std::size_t start_;
-    CharT* at_;
+    // The string's units and their end, kept here so that a write and the
+    // bound it is checked against need no look into the string.
+    CharT* data_ = nullptr;
+    CharT* end_ = nullptr;
+    CharT* at_ = nullptr;
 };
 
 } // namespace morvane

@@ -32,10 +32,14 @@ namespace pair_form {
 template <typename CharT>
 const std::array<CharT, 11>* SpellingAt(View<CharT> text, std::size_t i)
 {
-    if (IsEscapeAt(text, i, '2', 'F')) {
+    // Both begin "%2", so the third unit alone tells them apart.
+    if (i + 2 >= text.size() || text[i] != CharT('%') || text[i + 1] != CharT('2')) {
+        return nullptr;
+    }
+    if (text[i + 2] == CharT('F')) {
         return &Patterns<CharT>::kSlashEscapeSpelledOut;
     }
-    if (IsEscapeAt(text, i, '2', '6')) {
+    if (text[i + 2] == CharT('6')) {
         return &Patterns<CharT>::kAmpersandEscapeSpelledOut;
     }
     return nullptr;
@@ -111,8 +115,9 @@ bool JoinMayMakeEscape(View<CharT> written)
 }
 
 // The six characters the path form acts on: "&", "=", "?", "%", "[" and "]".
-inline constexpr std::array<bool, 128> kSpecial = [] {
-    std::array<bool, 128> special{};
+// A byte indexes it without a range check.
+inline constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> special{};
     for (const char c : {'&', '=', '?', '%', '[', ']'}) {
         special[static_cast<unsigned char>(c)] = true;
     }
@@ -148,9 +153,11 @@ std::size_t StopAfter(scan::Cursor<CharT>& cursor, View<CharT> text, std::size_t
 /// Writes the path form of the argument at `i` of `text`, which runs up to the first "&" or "?" or the
 /// end: "k[x]=a%20b&..." -> "k-x/a+b". Copying, "=" becoming "/", "%20" becoming "+" and skipping write at
 /// most as many units as they read; `to` must have room for the text left plus kSlack.
+// Always inlined into its two callers: an argument is a few units long, and
+// a call's saving and restoring of registers was a tenth of its cost.
 template <typename CharT>
-PairEnd WritePair(BoundedWriter<CharT>& to, scan::Cursor<CharT>& cursor, View<CharT> text, std::size_t i,
-                  Text<CharT>& scratch)
+[[gnu::always_inline]] inline PairEnd WritePair(BoundedWriter<CharT>& to, scan::Cursor<CharT>& cursor,
+                                                View<CharT> text, std::size_t i, Text<CharT>& scratch)
 {
     using namespace pair_form;
     const CharT* const units = text.data();

@@ -85,9 +85,15 @@ bool ForEachMarked(const Kernel& kernel, View<CharT> text, std::size_t from, Pic
             return false;
         }
     }
+    if (base < text.size() && text.size() >= kBlockUnits) {
+        // The last, partial block: the text's last full block, shifted so
+        // that bit 0 stands for `base`, needs no copy.
+        const std::size_t last = text.size() - kBlockUnits;
+        return visitBlock(pick(Classify(kernel, units + last)) >> (base - last));
+    }
     if (base < text.size()) {
-        // The last, partial block is classified from a copy padded with NUL,
-        // which is none of the characters looked for.
+        // A text shorter than a block is classified from a copy padded with
+        // NUL, which is none of the characters looked for.
         CharT tail[kBlockUnits] = {};
         std::copy(units + base, units + text.size(), tail);
         return visitBlock(pick(Classify(kernel, tail)));
@@ -155,7 +161,14 @@ private:
             mask_ = ClassifySpecial(kernel_, text_.data() + from);
             return;
         }
-        // Past the end the block is padded with NUL, which is none of them.
+        if (text_.size() >= kBlockUnits) {
+            // The last full block of the text, shifted so that bit 0 stands
+            // for `from`: no copy, and no bit past the end.
+            const std::size_t last = text_.size() - kBlockUnits;
+            mask_ = ClassifySpecial(kernel_, text_.data() + last) >> (from - last);
+            return;
+        }
+        // A text shorter than a block is padded with NUL, which is none of them.
         CharT tail[kBlockUnits] = {};
         std::copy(text_.begin() + static_cast<std::ptrdiff_t>(from), text_.end(), tail);
         mask_ = ClassifySpecial(kernel_, tail);

@@ -1,4 +1,5 @@
 // The first stage: drops every argument whose last character is "=".
+#include "bounded_writer.h"
 #include "conversion_with.h"
 #include "scan.h"
 
@@ -32,15 +33,19 @@ Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input,
         return NoResult::NoQuestionMark;
     }
 
-    // The trimmed address is never longer than the input.
-    const std::size_t before = trimmed.size();
-    trimmed.reserve(before + input.size());
-    trimmed.append(head.substr(0, question + 1));
+    // The trimmed address is never longer than the input, so it is written
+    // through a pointer, the runs moved in whole chunks.
+    BoundedWriter<CharT> to(trimmed, input.size() + 2 * BoundedWriter<CharT>::kOvershoot);
+    const CharT* const readableEnd = input.data() + input.size();
+    auto copy = [&](std::size_t from, std::size_t length) {
+        to.PutRun(input.data() + from, length, readableEnd);
+    };
+    copy(0, question + 1);
     bool anySurvivor = false;
     // Only the last character decides, so an empty argument survives.
     const View<CharT> first = PieceAt(kernel, head, question + 1, CharT('?'));
     if (first.empty() || first.back() != CharT('=')) {
-        trimmed.append(first);
+        copy(question + 1, first.size());
         anySurvivor = true;
     }
     if (firstAmpersand != npos) {
@@ -48,9 +53,9 @@ Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input,
         // joined, "&" included, so the later arguments are copied a run at a
         // time, with the "&" in front of the run unless nothing came before.
         std::size_t runStart = npos;
-        auto keepRun = [&](std::size_t end) {
+        auto keepRun = [&](std::size_t runEnd) {
             const std::size_t from = anySurvivor ? runStart - 1 : runStart;
-            trimmed.append(input.substr(from, end - from));
+            copy(from, runEnd - from);
             anySurvivor = true;
             runStart = npos;
         };
@@ -73,10 +78,10 @@ Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input,
         }
     }
     if (!anySurvivor) {
-        trimmed.resize(before);
+        to.Abandon();
         return NoResult::NothingSurvives;
     }
-    return trimmed.size() - before;
+    return to.Finish();
 }
 
 template Result<std::size_t> AppendTrimmed(const scan::Kernel&, View<char>, Text<char>&);
