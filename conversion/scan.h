@@ -46,11 +46,11 @@ extern const Kernel kAvx2;   // AVX2
 extern const Kernel kAvx512; // AVX-512 F and BW
 #endif
 
-/// The kernels this processor runs, slowest first: Supported().front()->name -> "portable".
+/// The kernels this processor runs, least preferred first: Supported().front()->name -> "portable".
 [[nodiscard]] std::span<const Kernel* const> Supported();
 
 /// The kernel in use, chosen once: the one MORVANE_KERNEL names if this processor runs it, else the last of
-/// Supported(): Active().name -> "avx512".
+/// Supported(): Active().name -> "avx2".
 [[nodiscard]] const Kernel& Active();
 
 /// The masks of one full block: Classify(kernel, "a&b...") -> kernel.bytes("a&b...").

@@ -16,11 +16,14 @@ std::vector<const Kernel*> Detect()
 #if defined(__x86_64__)
     kernels.push_back(&kSse2);
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
-        kernels.push_back(&kAvx2);
-    }
+    // AVX2 is preferred to AVX-512: with nothing but compares to do, the
+    // 512-bit kernel measured slower on a processor that lowers its clock
+    // for 512-bit instructions.
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
         kernels.push_back(&kAvx512);
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        kernels.push_back(&kAvx2);
     }
 #endif
     return kernels;
