@@ -1,10 +1,10 @@
-// Both stages in one walk over the input: each argument's path form is
-// written as soon as it is read, and taken back when the argument turns out
-// to end in "=". Trimming and then rewriting give the same text, because the
-// trimmed address is the address part, "?" and the survivors joined by "&",
-// which the path form splits again at the same places.
+// Both stages in one walk over the input: each surviving argument's path
+// form is written as soon as it is read, and a dropped one is never written.
+// Trimming and then rewriting give the same text, because the trimmed
+// address is the address part, "?" and the survivors joined by "&", which
+// the path form splits again at the same places.
 #include "conversion_with.h"
-#include "pair_writer.h"
+#include "path_rules.h"
 
 namespace morvane {
 namespace {
@@ -15,77 +15,27 @@ Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input
     if (input.empty()) {
         return NoResult::EmptyInput;
     }
-    // The address part ends at the first "?", which must stand in front of
-    // the first "&".
-    scan::Cursor<CharT> cursor(kernel, input, 0);
-    std::size_t question = cursor.Next(0);
-    while (question < input.size() && input[question] != CharT('?') && input[question] != CharT('&')) {
-        question = cursor.Next(question + 1);
-    }
-    if (question == input.size() || input[question] == CharT('&')) {
+    scan::Scanner<CharT> text(kernel, input);
+    const std::size_t question = query::FindQuestion(text, query::Reading::Input);
+    if (question == npos) {
         return NoResult::NoQuestionMark;
     }
-
-    // "?" becomes "//", one unit more than it reads; every "&" read in front
-    // of a survivor becomes one "/".
-    BoundedWriter<CharT> to(out, input.size() + 1 + kSlack<CharT>);
-    to.PutRun(input.data(), question, input.data() + input.size());
+    // "?" becomes "//", one unit more than it reads; every "&" read in
+    // front of a survivor becomes one "/".
+    Output<CharT> to(out, input.size() + 1);
+    to.PutRun(text, 0, question);
+    to.Room(2);
     to.Put(CharT('/'));
     to.Put(CharT('/'));
-    Text<CharT> scratch;
-    auto fail = [&](NoResult reason) {
+    query::Pairs<CharT> pairs(text, question, query::Reading::Input);
+    query::Argument failed;
+    if (const auto reason = path_rules::WritePairs(to, text, pairs, failed)) {
         to.Abandon();
-        return reason;
-    };
-
-    bool anySurvivor = false;
-    // The first survivor was empty: the path has no pairs if it stays the
-    // only one, and an empty first pair if another follows.
-    bool emptyFirst = false;
-    for (std::size_t start = question + 1;;) {
-        const bool first = start == question + 1;
-        const std::size_t mark = to.Used();
-        if (anySurvivor) {
-            to.Put(CharT('/'));
-        }
-        const PairEnd pair = WritePair(to, cursor, input, start, scratch);
-        // A "?" cuts the first argument short, and what follows up to the
-        // first "&" is lost. In a later argument it is ordinary text to the
-        // first stage, but ends the query that the second one reads.
-        std::size_t end = pair.stop;
-        const bool cut = end < input.size() && input[end] == CharT('?');
-        while (end < input.size() && input[end] != CharT('&')) {
-            end = cursor.Next(end + 1);
-        }
-        const bool endsQuery = cut && !first;
-        const std::size_t decidingEnd = first ? pair.stop : end;
-        if (decidingEnd > start && input[decidingEnd - 1] == CharT('=')) {
-            to.Truncate(mark); // only the last character decides, so an empty argument survives
-        } else {
-            if (emptyFirst) {
-                return fail(NoResult::EmptyArgument);
-            }
-            if (pair.status == PairStatus::WithoutEquals) {
-                return fail(NoResult::ArgumentWithoutEquals);
-            }
-            if (pair.status == PairStatus::Empty) {
-                if (anySurvivor) {
-                    return fail(NoResult::EmptyArgument);
-                }
-                emptyFirst = true;
-            }
-            anySurvivor = true;
-            if (endsQuery) {
-                break;
-            }
-        }
-        if (end == input.size()) {
-            break;
-        }
-        start = end + 1;
+        return *reason;
     }
-    if (!anySurvivor) {
-        return fail(NoResult::NothingSurvives);
+    if (!pairs.AnySurvivor()) {
+        to.Abandon();
+        return NoResult::NothingSurvives;
     }
     return to.Finish();
 }

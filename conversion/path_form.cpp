@@ -1,50 +1,31 @@
 // The second stage, New Mode: rewrites a trimmed address's query into path
 // segments, key and value of each argument separated by "/".
-#include "pair_writer.h"
+#include "path_rules.h"
 
 #include <morvane/conversion.h>
 
 namespace morvane {
 namespace {
 
-// The path form of `query`, the text between the first "?" and the next "?"
-// or the end, behind the address part.
+// The path form of `text`, whose query starts at `question`, behind the address part.
 template <typename CharT>
-Result<Text<CharT>> WritePath(View<CharT> query, View<CharT> addressPart)
+Result<Text<CharT>> WritePath(View<CharT> text, std::size_t question, View<CharT> addressPart)
 {
+    scan::Scanner<CharT> scanner(scan::Active(), text);
     Text<CharT> out;
-    // Every "&" read becomes one "/" written; see WritePair for the rest.
-    BoundedWriter<CharT> to(out, addressPart.size() + 2 + query.size() + kSlack<CharT>);
-    to.Put(addressPart);
+    // Every "&" read becomes one "/" written; spelling out is the only growth.
+    Output<CharT> to(out, addressPart.size() + 2 + text.size() - question);
+    to.PutText(addressPart);
+    to.Room(2);
     to.Put(CharT('/'));
     to.Put(CharT('/'));
-    // The empty query has no pairs at all; any other has one more than it has "&".
-    if (!query.empty()) {
-        scan::Cursor<CharT> cursor(scan::Active(), query, 0);
-        Text<CharT> scratch;
-        for (std::size_t i = 0;;) {
-            const PairEnd pair = WritePair(to, cursor, query, i, scratch);
-            if (pair.status != PairStatus::Written) {
-                return pair.status == PairStatus::Empty ? NoResult::EmptyArgument
-                                                        : NoResult::ArgumentWithoutEquals;
-            }
-            if (pair.stop == query.size()) {
-                break;
-            }
-            to.Put(CharT('/'));
-            i = pair.stop + 1;
-        }
+    query::Pairs<CharT> pairs(scanner, question, query::Reading::Path);
+    query::Argument failed;
+    if (const auto reason = path_rules::WritePairs(to, scanner, pairs, failed)) {
+        return *reason;
     }
     to.Finish();
     return out;
-}
-
-// The query of a text whose first "?" stands at `question`: up to the next "?", which ends it.
-template <typename CharT>
-View<CharT> QueryAfter(View<CharT> text, std::size_t question)
-{
-    const std::size_t end = scan::FindFirst(scan::Active(), text, CharT('?'), question + 1);
-    return text.substr(question + 1, end == npos ? npos : end - question - 1);
 }
 
 template <typename CharT>
@@ -55,11 +36,12 @@ Result<Text<CharT>> RewriteText(View<CharT> trimmed, View<CharT> addressPart)
     if (trimmed.empty()) {
         return NoResult::EmptyInput;
     }
-    const std::size_t question = scan::FindFirst(scan::Active(), trimmed, CharT('?'), 0);
+    scan::Scanner<CharT> scanner(scan::Active(), trimmed);
+    const std::size_t question = query::FindQuestion(scanner, query::Reading::Path);
     if (question == npos) {
         return NoResult::NoQuestionMark;
     }
-    return WritePath(QueryAfter(trimmed, question), addressPart);
+    return WritePath(trimmed, question, addressPart);
 }
 
 // The first stage already knows where its "?" stands; a value that was put
@@ -68,10 +50,11 @@ template <typename CharT>
 Result<Text<CharT>> RewriteTrimmed(const Trimmed<CharT>& trimmed)
 {
     const View<CharT> text = trimmed.trimmed;
-    if (trimmed.addressLength >= text.size() || text[trimmed.addressLength] != CharT('?')) {
+    if (trimmed.addressLength >= text.size() || text[trimmed.addressLength] != CharT('?') ||
+        View<CharT>(text.substr(0, trimmed.addressLength)).find(CharT('?')) != npos) {
         return RewriteText(text, trimmed.addressPart());
     }
-    return WritePath(QueryAfter(text, trimmed.addressLength), trimmed.addressPart());
+    return WritePath(text, trimmed.addressLength, trimmed.addressPart());
 }
 
 } // namespace

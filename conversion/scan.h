@@ -1,7 +1,7 @@
-// Block classification: the one part of the core written per instruction
-// set. A kernel looks at 64 code units at once and gives, for each character
-// the rules look for, a mask with bit k set when unit k is that character;
-// the stages then visit only those units and copy everything in between.
+// Window classification: the one part of the core written per instruction
+// set. A kernel looks at 64 code units at once and gives the masks the
+// conversion reads: bit k set when unit k is one of the characters the rules
+// act on, and the three that end or decide an argument on their own.
 #pragma once
 
 #include "patterns.h"
@@ -10,32 +10,29 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
 namespace morvane::scan {
 
-inline constexpr std::size_t kBlockUnits = 64;
+/// Units a kernel classifies at once, for bytes and for UTF-16 alike.
+inline constexpr std::size_t kWindowUnits = 64;
 
-/// Bit k of a mask stands for unit k of the block: "a&b" -> ampersand == 0b010.
-struct Masks {
+/// Bit k of a mask stands for unit k of the window: "a&b=" -> ampersand == 0b0010, special == 0b1010.
+struct Classes {
+    std::uint64_t special = 0;   // any of "&", "=", "?", "%", "[", "]"
     std::uint64_t ampersand = 0; // "&"
-    std::uint64_t equals = 0;    // "="
     std::uint64_t question = 0;  // "?"
-    std::uint64_t percent = 0;   // "%"
-    std::uint64_t bracket = 0;   // "[" or "]"
-    bool operator==(const Masks&) const = default;
+    std::uint64_t equals = 0;    // "="
+    bool operator==(const Classes&) const = default;
 };
 
-/// One instruction set's classifier of 64 units: kernel.bytes("a&b...") -> {ampersand = 0b010, ...}.
-/// The `special` forms give one mask of all six characters, which is all the path form needs to know
-/// where to stop copying: kernel.specialBytes("a&b=[...") -> 0b11010.
+/// One instruction set's classifier of 64 units: kernel.bytes("a&b...") -> {special = 0b010, ...}.
 struct Kernel {
     std::string_view name;
-    Masks (*bytes)(const char* block);
-    Masks (*utf16)(const char16_t* block);
-    std::uint64_t (*specialBytes)(const char* block);
-    std::uint64_t (*specialUtf16)(const char16_t* block);
+    Classes (*bytes)(const char* window);
+    Classes (*utf16)(const char16_t* window);
 };
 
 // Always compiled, whatever the processor: the reference the others are held to.
@@ -53,157 +50,105 @@ extern const Kernel kAvx512; // AVX-512 F and BW
 /// Supported(): Active().name -> "avx2".
 [[nodiscard]] const Kernel& Active();
 
-/// The masks of one full block: Classify(kernel, "a&b...") -> kernel.bytes("a&b...").
+/// The masks of one full window: Classify(kernel, "a&b...") -> kernel.bytes("a&b...").
 template <typename CharT>
-Masks Classify(const Kernel& kernel, const CharT* block)
+Classes Classify(const Kernel& kernel, const CharT* window)
 {
     if constexpr (sizeof(CharT) == 1) {
-        return kernel.bytes(reinterpret_cast<const char*>(block));
+        return kernel.bytes(reinterpret_cast<const char*>(window));
     } else {
         static_assert(sizeof(CharT) == 2);
-        return kernel.utf16(reinterpret_cast<const char16_t*>(block));
+        return kernel.utf16(reinterpret_cast<const char16_t*>(window));
     }
 }
 
-/// Calls visit(i) in order for every i >= from whose unit `pick(masks)` marks, until visit returns false;
-/// false when it was stopped: ForEachMarked(k, "a&b&", 0, ampersands, visit) visits 1 and 3.
-template <typename CharT, typename Pick, typename Visit>
-bool ForEachMarked(const Kernel& kernel, View<CharT> text, std::size_t from, Pick pick, Visit&& visit)
-{
-    const CharT* const units = text.data();
-    std::size_t base = from;
-    auto visitBlock = [&](std::uint64_t mask) {
-        for (; mask != 0; mask &= mask - 1) {
-            if (!visit(base + static_cast<std::size_t>(std::countr_zero(mask)))) {
-                return false;
-            }
-        }
-        return true;
-    };
-    for (; base + kBlockUnits <= text.size(); base += kBlockUnits) {
-        if (!visitBlock(pick(Classify(kernel, units + base)))) {
-            return false;
-        }
-    }
-    if (base < text.size() && text.size() >= kBlockUnits) {
-        // The last, partial block: the text's last full block, shifted so
-        // that bit 0 stands for `base`, needs no copy.
-        const std::size_t last = text.size() - kBlockUnits;
-        return visitBlock(pick(Classify(kernel, units + last)) >> (base - last));
-    }
-    if (base < text.size()) {
-        // A text shorter than a block is classified from a copy padded with
-        // NUL, which is none of the characters looked for.
-        CharT tail[kBlockUnits] = {};
-        std::copy(units + base, units + text.size(), tail);
-        return visitBlock(pick(Classify(kernel, tail)));
-    }
-    return true;
-}
-
-/// Every unit the rules look at: Specials({ampersand = 1, percent = 4}) -> 5.
-inline std::uint64_t Specials(const Masks& masks)
-{
-    return masks.ampersand | masks.equals | masks.question | masks.percent | masks.bracket;
-}
-
-/// The mask of all six characters in one full block: ClassifySpecial(kernel, "a&b...") -> 0b010.
+/// A text read a window at a time with no length check: the last window's worth is copied once, padded with
+/// NUL (none of the characters looked for), so that a whole window can be loaded from any position. The
+/// masks of the window last loaded serve every question about the units it holds:
+/// Scanner(k, "ab=c&").Next(0, &Classes::special) -> 2.
 template <typename CharT>
-std::uint64_t ClassifySpecial(const Kernel& kernel, const CharT* block)
-{
-    if constexpr (sizeof(CharT) == 1) {
-        return kernel.specialBytes(reinterpret_cast<const char*>(block));
-    } else {
-        return kernel.specialUtf16(reinterpret_cast<const char16_t*>(block));
-    }
-}
-
-/// Finds, front to back, the units any of the six characters stand at; a block is classified once
-/// however many stops are asked for in it: Cursor(k, "ab=c&", 0).Next(0) -> 2, .Next(3) -> 4, .Next(5) -> 5.
-template <typename CharT>
-class Cursor {
+class Scanner {
 public:
-    /// Ready for stops at or after `start`.
-    Cursor(const Kernel& kernel, View<CharT> text, std::size_t start) : kernel_(kernel), text_(text)
+    Scanner(const Kernel& kernel, View<CharT> text) : kernel_(kernel), text_(text)
     {
-        Load(start);
+        tailStart_ = text.size() > kWindowUnits ? text.size() - kWindowUnits : 0;
+        const std::size_t copied = text.size() - tailStart_;
+        if (copied != 0) {
+            std::memcpy(tail_, text.data() + tailStart_, copied * sizeof(CharT));
+        }
+        std::memset(tail_ + copied, 0, (2 * kWindowUnits - copied) * sizeof(CharT));
+    }
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+    ~Scanner() = default;
+
+    [[nodiscard]] View<CharT> Text() const { return text_; }
+    [[nodiscard]] std::size_t Size() const { return text_.size(); }
+    [[nodiscard]] CharT operator[](std::size_t i) const { return text_[i]; }
+
+    /// kWindowUnits readable units from `at` <= Size(): the text itself, or its padded copy near the end.
+    [[nodiscard]] const CharT* Source(std::size_t at) const
+    {
+        return at + kWindowUnits <= text_.size() ? text_.data() + at : tail_ + (at - tailStart_);
     }
 
-    /// The first special unit at or after `from`, or the text's size when there is none.
-    std::size_t Next(std::size_t from)
+    /// The masks from `at` < Size() on, bit 0 for unit `at`; they hold for Reach(at) units. Classifies a new
+    /// window only when `at` is outside the last one.
+    [[nodiscard]] Classes From(std::size_t at)
     {
+        // Unsigned: a position in front of the window wraps and reloads.
+        if (at - base_ >= kWindowUnits) {
+            Load(at);
+        }
+        const std::size_t shift = at - base_;
+        return {classes_.special >> shift, classes_.ampersand >> shift, classes_.question >> shift,
+                classes_.equals >> shift};
+    }
+
+    /// How many units from `at` the masks of From(at) stand for.
+    [[nodiscard]] std::size_t Reach(std::size_t at) const { return base_ + kWindowUnits - at; }
+
+    /// Classifies the window that starts at `at` < Size(), so that the units behind it are all in view.
+    void Load(std::size_t at)
+    {
+        base_ = at;
+        classes_ = Classify(kernel_, Source(at));
+    }
+
+    /// The first unit at or after `from` and in front of `limit` that `which` marks, or `limit`:
+    /// Next(0, &Classes::ampersand).
+    [[nodiscard]] std::size_t Next(std::size_t from, std::uint64_t Classes::*which, std::size_t limit = npos)
+    {
+        limit = std::min(limit, text_.size());
         for (;;) {
-            // Unsigned: a position in front of the block wraps and reloads.
-            const std::size_t offset = from - base_;
-            if (offset < kBlockUnits) {
-                const std::uint64_t ahead = mask_ >> offset;
-                if (ahead != 0) {
-                    return from + static_cast<std::size_t>(std::countr_zero(ahead));
-                }
-                from = base_ + kBlockUnits;
+            if (from >= limit) {
+                return limit;
             }
-            if (from >= text_.size()) {
-                return text_.size();
+            if (from - base_ >= kWindowUnits) {
+                Load(from);
             }
-            Load(from);
+            const std::uint64_t ahead = classes_.*which >> (from - base_);
+            if (ahead != 0) {
+                return std::min(from + static_cast<std::size_t>(std::countr_zero(ahead)), limit);
+            }
+            from = base_ + kWindowUnits;
         }
     }
 
 private:
-    void Load(std::size_t from)
-    {
-        base_ = from;
-        if (from >= text_.size()) {
-            mask_ = 0;
-            return;
-        }
-        if (from + kBlockUnits <= text_.size()) {
-            mask_ = ClassifySpecial(kernel_, text_.data() + from);
-            return;
-        }
-        if (text_.size() >= kBlockUnits) {
-            // The last full block of the text, shifted so that bit 0 stands
-            // for `from`: no copy, and no bit past the end.
-            const std::size_t last = text_.size() - kBlockUnits;
-            mask_ = ClassifySpecial(kernel_, text_.data() + last) >> (from - last);
-            return;
-        }
-        // A text shorter than a block is padded with NUL, which is none of them.
-        CharT tail[kBlockUnits] = {};
-        std::copy(text_.begin() + static_cast<std::ptrdiff_t>(from), text_.end(), tail);
-        mask_ = ClassifySpecial(kernel_, tail);
-    }
-
     const Kernel& kernel_;
     View<CharT> text_;
-    std::size_t base_ = 0;
-    std::uint64_t mask_ = 0;
+    std::size_t tailStart_ = 0;
+    CharT tail_[2 * kWindowUnits];
+    // The window last classified; none yet, so the first question loads one.
+    std::size_t base_ = npos / 2;
+    Classes classes_;
 };
 
-inline std::uint64_t Ampersands(const Masks& masks)
+/// The low `units` bits, for units < 64: LowBits(3) -> 0b111.
+constexpr std::uint64_t LowBits(std::size_t units)
 {
-    return masks.ampersand;
-}
-inline std::uint64_t QuestionMarks(const Masks& masks)
-{
-    return masks.question;
-}
-
-/// The first `unit` ("&" or "?") at or after `from`, or npos: FindFirst(k, "a?b", u'?', 0) -> 1.
-template <typename CharT>
-std::size_t FindFirst(const Kernel& kernel, View<CharT> text, CharT unit, std::size_t from)
-{
-    if constexpr (sizeof(CharT) == 1) {
-        return text.find(unit, from); // memchr, as fast as it gets for one byte
-    } else {
-        std::size_t found = npos;
-        ForEachMarked(kernel, text, from, unit == CharT('&') ? &Ampersands : &QuestionMarks,
-                      [&](std::size_t i) {
-                          found = i;
-                          return false;
-                      });
-        return found;
-    }
+    return (std::uint64_t{1} << units) - 1;
 }
 
 } // namespace morvane::scan

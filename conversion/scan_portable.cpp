@@ -6,54 +6,47 @@ namespace morvane::scan {
 namespace {
 
 template <typename CharT>
-Masks ClassifyPortable(const CharT* block)
+Classes ClassifyPortable(const CharT* window)
 {
-    Masks masks;
-    for (std::size_t k = 0; k < kBlockUnits; ++k) {
+    Classes classes;
+    for (std::size_t k = 0; k < kWindowUnits; ++k) {
         const std::uint64_t bit = std::uint64_t{1} << k;
-        switch (block[k]) {
+        switch (window[k]) {
         case CharT('&'):
-            masks.ampersand |= bit;
-            break;
-        case CharT('='):
-            masks.equals |= bit;
+            classes.ampersand |= bit;
+            classes.special |= bit;
             break;
         case CharT('?'):
-            masks.question |= bit;
+            classes.question |= bit;
+            classes.special |= bit;
+            break;
+        case CharT('='):
+            classes.equals |= bit;
+            classes.special |= bit;
             break;
         case CharT('%'):
-            masks.percent |= bit;
-            break;
         case CharT('['):
         case CharT(']'):
-            masks.bracket |= bit;
+            classes.special |= bit;
             break;
         default:
             break;
         }
     }
-    return masks;
+    return classes;
 }
 
-Masks Bytes(const char* block)
+Classes Bytes(const char* window)
 {
-    return ClassifyPortable(block);
+    return ClassifyPortable(window);
 }
-Masks Utf16(const char16_t* block)
+Classes Utf16(const char16_t* window)
 {
-    return ClassifyPortable(block);
-}
-std::uint64_t SpecialBytes(const char* block)
-{
-    return Specials(ClassifyPortable(block));
-}
-std::uint64_t SpecialUtf16(const char16_t* block)
-{
-    return Specials(ClassifyPortable(block));
+    return ClassifyPortable(window);
 }
 
 } // namespace
 
-const Kernel kPortable{"portable", &Bytes, &Utf16, &SpecialBytes, &SpecialUtf16};
+const Kernel kPortable{"portable", &Bytes, &Utf16};
 
 } // namespace morvane::scan

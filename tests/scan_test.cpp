@@ -1,4 +1,4 @@
-// Every kernel this processor runs against the portable one, block by block.
+// Every kernel this processor runs against the portable one, window by window.
 #include "conversion_with.h"
 #include "scan.h"
 #include "step_by_step.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using morvane::scan::kBlockUnits;
+using morvane::scan::kWindowUnits;
 using morvane::scan::Kernel;
 
 template <typename CharT>
@@ -27,7 +27,7 @@ TYPED_TEST_SUITE(Kernels, CodeUnits);
 template <typename CharT>
 std::vector<CharT> Alphabet()
 {
-    // NUL too, which pads the last block.
+    // NUL too, which pads the last window.
     constexpr std::string_view kAscii("&=?%[]\\^$'>@Z\x7f\x80\xff\0", 17);
     std::vector<CharT> units(kAscii.size());
     std::transform(kAscii.begin(), kAscii.end(), units.begin(),
@@ -42,106 +42,93 @@ std::vector<CharT> Alphabet()
     return units;
 }
 
-TYPED_TEST(Kernels, AgreeWithPortableOnEveryBlock)
+TYPED_TEST(Kernels, AgreeWithPortableOnEveryWindow)
 {
     const auto alphabet = Alphabet<TypeParam>();
     std::mt19937 random(64);
-    std::vector<TypeParam> block(kBlockUnits);
+    std::vector<TypeParam> window(kWindowUnits);
     for (const Kernel* kernel : morvane::scan::Supported()) {
         SCOPED_TRACE(std::string(kernel->name));
         for (int round = 0; round < 20000; ++round) {
-            // Dense blocks and sparse ones, so that every bit position and
+            // Dense windows and sparse ones, so that every bit position and
             // every neighbour of a hit gets its turn.
             const unsigned density = 1 + round % 8;
-            std::generate(block.begin(), block.end(), [&] {
+            std::generate(window.begin(), window.end(), [&] {
                 return random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('a');
             });
-            const auto expected = morvane::scan::Classify(morvane::scan::kPortable, block.data());
-            const auto got = morvane::scan::Classify(*kernel, block.data());
-            // The one mask of all six characters is their union.
-            const auto special = morvane::scan::ClassifySpecial(*kernel, block.data());
-            if (special != morvane::scan::Specials(expected)) {
-                ADD_FAILURE() << "round " << round << ": special " << std::hex << special << " vs "
-                              << morvane::scan::Specials(expected);
-                break;
-            }
+            const auto expected = morvane::scan::Classify(morvane::scan::kPortable, window.data());
+            const auto got = morvane::scan::Classify(*kernel, window.data());
             if (!(got == expected)) {
-                ADD_FAILURE() << "round " << round << ": & " << std::hex << got.ampersand << " vs "
-                              << expected.ampersand << ", = " << got.equals << " vs " << expected.equals
-                              << ", ? " << got.question << " vs " << expected.question << ", % "
-                              << got.percent << " vs " << expected.percent << ", [] " << got.bracket << " vs "
-                              << expected.bracket;
+                ADD_FAILURE() << "round " << round << std::hex << ": special " << got.special << " vs "
+                              << expected.special << ", & " << got.ampersand << " vs " << expected.ampersand
+                              << ", ? " << got.question << " vs " << expected.question << ", = " << got.equals
+                              << " vs " << expected.equals;
                 break;
             }
         }
     }
 }
 
-// The portable kernel itself, on one block that holds each character once.
+// The portable kernel itself, on one window that holds each character once.
 TYPED_TEST(Kernels, PortableMarksEachCharacter)
 {
-    std::basic_string<TypeParam> block(kBlockUnits, TypeParam('x'));
+    std::basic_string<TypeParam> window(kWindowUnits, TypeParam('x'));
     const std::string_view placed = "&=?%[]";
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        block[10 * i + 3] = TypeParam(placed[i]);
+        window[10 * i + 3] = TypeParam(placed[i]);
     }
-    const auto masks = morvane::scan::Classify(morvane::scan::kPortable, block.data());
-    EXPECT_EQ(masks.ampersand, std::uint64_t{1} << 3);
-    EXPECT_EQ(masks.equals, std::uint64_t{1} << 13);
-    EXPECT_EQ(masks.question, std::uint64_t{1} << 23);
-    EXPECT_EQ(masks.percent, std::uint64_t{1} << 33);
-    EXPECT_EQ(masks.bracket, (std::uint64_t{1} << 43) | (std::uint64_t{1} << 53));
+    const auto classes = morvane::scan::Classify(morvane::scan::kPortable, window.data());
+    const auto bit = [](std::size_t k) { return std::uint64_t{1} << k; };
+    EXPECT_EQ(classes.ampersand, bit(3));
+    EXPECT_EQ(classes.equals, bit(13));
+    EXPECT_EQ(classes.question, bit(23));
+    EXPECT_EQ(classes.special, bit(3) | bit(13) | bit(23) | bit(33) | bit(43) | bit(53));
 }
 
-// Visiting covers partial blocks and any starting point, with every kernel.
-TYPED_TEST(Kernels, ForEachMarkedVisitsEveryHitInOrder)
+// The scanner finds every marked unit in order, in the text and in its
+// padded last window, from any starting point and up to any limit, with
+// every kernel; what it reads near the end is the text itself.
+TYPED_TEST(Kernels, ScannerStopsAtEveryMarkedUnit)
 {
+    using morvane::scan::Classes;
     for (const Kernel* kernel : morvane::scan::Supported()) {
         SCOPED_TRACE(std::string(kernel->name));
-        for (const std::size_t length : {0, 1, 63, 64, 65, 130, 200}) {
-            std::basic_string<TypeParam> text(length, TypeParam('a'));
-            std::vector<std::size_t> expected;
-            for (std::size_t i = 0; i < length; i += 7) {
-                text[i] = TypeParam('&');
-                if (i >= 5) {
-                    expected.push_back(i);
-                }
-            }
-            std::vector<std::size_t> seen;
-            morvane::scan::ForEachMarked(*kernel, std::basic_string_view<TypeParam>(text), 5,
-                                         &morvane::scan::Ampersands, [&](std::size_t i) {
-                                             seen.push_back(i);
-                                             return true;
-                                         });
-            EXPECT_EQ(seen, expected) << "length " << length;
-        }
-    }
-}
-
-// The cursor stops at every special unit in order, across blocks and in the
-// padded last one, from any starting point, and at the end when none is left.
-TYPED_TEST(Kernels, CursorStopsAtEverySpecialUnit)
-{
-    for (const Kernel* kernel : morvane::scan::Supported()) {
-        SCOPED_TRACE(std::string(kernel->name));
-        for (const std::size_t length : {0, 1, 63, 64, 65, 130, 200}) {
+        for (const std::size_t length : {0, 1, 63, 64, 65, 127, 128, 130, 200}) {
             std::basic_string<TypeParam> text(length, TypeParam('a'));
             const std::string_view specials = "&=?%[]";
             for (std::size_t i = 0; i < length; i += 5) {
                 text[i] = TypeParam(specials[i % specials.size()]);
             }
+            const std::basic_string_view<TypeParam> view(text);
+            morvane::scan::Scanner<TypeParam> scanner(*kernel, view);
+            for (std::size_t at = 0; at < length; ++at) {
+                ASSERT_EQ(std::basic_string_view<TypeParam>(scanner.Source(at), length - at), view.substr(at))
+                    << "length " << length << " at " << at;
+            }
             for (const std::size_t start : {std::size_t{0}, std::size_t{3}, std::size_t{64}}) {
-                morvane::scan::Cursor<TypeParam> cursor(*kernel, text, start);
-                std::vector<std::size_t> seen;
-                for (std::size_t at = cursor.Next(start); at < length; at = cursor.Next(at + 1)) {
-                    seen.push_back(at);
+                for (const std::size_t limit : {length, length / 2}) {
+                    std::vector<std::size_t> seen;
+                    std::vector<std::size_t> ampersands;
+                    for (std::size_t at = scanner.Next(start, &Classes::special, limit); at < limit;
+                         at = scanner.Next(at + 1, &Classes::special, limit)) {
+                        seen.push_back(at);
+                    }
+                    for (std::size_t at = scanner.Next(start, &Classes::ampersand, limit); at < limit;
+                         at = scanner.Next(at + 1, &Classes::ampersand, limit)) {
+                        ampersands.push_back(at);
+                    }
+                    std::vector<std::size_t> expected;
+                    std::vector<std::size_t> expectedAmpersands;
+                    for (std::size_t i = (start + 4) / 5 * 5; i < limit; i += 5) {
+                        expected.push_back(i);
+                        if (text[i] == TypeParam('&')) {
+                            expectedAmpersands.push_back(i);
+                        }
+                    }
+                    EXPECT_EQ(seen, expected) << "length " << length << " from " << start << " to " << limit;
+                    EXPECT_EQ(ampersands, expectedAmpersands) << "length " << length << " from " << start;
+                    EXPECT_EQ(scanner.Next(limit, &Classes::special, limit), limit);
                 }
-                std::vector<std::size_t> expected;
-                for (std::size_t i = (start + 4) / 5 * 5; i < length; i += 5) {
-                    expected.push_back(i);
-                }
-                EXPECT_EQ(seen, expected) << "length " << length << " from " << start;
-                EXPECT_EQ(cursor.Next(length), length);
             }
         }
     }
@@ -163,19 +150,25 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
             text.push_back(random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('x'));
         }
         const auto slowTrim = morvane::step_by_step::Trim(View(text));
-        const auto slow = slowTrim ? morvane::step_by_step::Rewrite(View(slowTrim.value().trimmed),
-                                                                    View(slowTrim.value().addressPart()))
-                                   : morvane::Result<Text>(slowTrim.reason());
+        const auto slowPath = slowTrim ? morvane::step_by_step::Rewrite(View(slowTrim.value().trimmed),
+                                                                        View(slowTrim.value().addressPart()))
+                                       : morvane::Result<Text>(slowTrim.reason());
+        const auto slowTrimmed =
+            slowTrim ? morvane::Result<Text>(slowTrim.value().trimmed) : morvane::Result<Text>(slowTrim.reason());
         for (const Kernel* kernel : morvane::scan::Supported()) {
-            Text out(3, TypeParam('o'));
-            const auto appended =
-                morvane::AppendConvertedWith(*kernel, View(text), morvane::Mode::PathForm, out);
-            ASSERT_EQ(appended.has_value(), slow.has_value()) << kernel->name << ", round " << round;
-            if (appended) {
-                ASSERT_EQ(View(out).substr(3), View(slow.value())) << kernel->name << ", round " << round;
-            } else {
-                ASSERT_EQ(appended.reason(), slow.reason()) << kernel->name << ", round " << round;
-                ASSERT_EQ(out, Text(3, TypeParam('o')));
+            for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
+                const auto& slow = mode == morvane::Mode::PathForm ? slowPath : slowTrimmed;
+                Text out(3, TypeParam('o'));
+                const auto appended = morvane::AppendConvertedWith(*kernel, View(text), mode, out);
+                const auto where = std::string(kernel->name) + ", mode " + std::to_string(static_cast<int>(mode)) +
+                                   ", round " + std::to_string(round);
+                ASSERT_EQ(appended.has_value(), slow.has_value()) << where;
+                if (appended) {
+                    ASSERT_EQ(View(out).substr(3), View(slow.value())) << where;
+                } else {
+                    ASSERT_EQ(appended.reason(), slow.reason()) << where;
+                    ASSERT_EQ(out, Text(3, TypeParam('o'))) << where;
+                }
             }
         }
     }

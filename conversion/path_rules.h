@@ -1,0 +1,355 @@
+// The path form of the query's pairs: the key rules, the value rules, and
+// the writer of one pair and of all of them, which the fused conversion and
+// the path form on its own share.
+#pragma once
+
+#include "output.h"
+#include "query.h"
+
+#include <morvane/conversion.h>
+
+#include <optional>
+
+namespace morvane::path_rules {
+
+/// How a pair's path form ended: "a=1" Written, "" Empty, "flag" WithoutEquals.
+enum class PairStatus { Written, Empty, WithoutEquals };
+
+/// Where a pair's key ends: at its first "=", or at `stop` when it has none: KeyEnd("k=v=w", 0, 5) -> 1.
+template <typename CharT>
+[[nodiscard]] std::size_t KeyEnd(scan::Scanner<CharT>& text, std::size_t start, std::size_t stop)
+{
+    return text.Next(start, &scan::Classes::equals, stop);
+}
+
+/// Only the piece between the first and the second "=" is the value: ValueEnd("k=v=w", 2, 5) -> 3.
+template <typename CharT>
+[[nodiscard]] std::size_t ValueEnd(scan::Scanner<CharT>& text, std::size_t valueStart, std::size_t stop)
+{
+    return text.Next(valueStart, &scan::Classes::equals, stop);
+}
+
+// The spelled-out form of "%2F" or "%26" at `i` of `piece`, or null for anything else. Both run over the
+// finished path, but neither holds a "/", so no match straddles two segments and each segment can be
+// spelled out on its own; and neither can make or break the other's match, so one scan does both.
+template <typename CharT>
+const std::array<CharT, 11>* SpellingAt(View<CharT> piece, std::size_t i)
+{
+    if (IsEscapeAt(piece, i, '2', 'F')) {
+        return &Patterns<CharT>::kSlashEscapeSpelledOut;
+    }
+    if (IsEscapeAt(piece, i, '2', '6')) {
+        return &Patterns<CharT>::kAmpersandEscapeSpelledOut;
+    }
+    return nullptr;
+}
+
+// ---- Keys -------------------------------------------------------------
+//
+// The rules, pass after pass over the key: "[" becomes "-", "%5B" becomes
+// "-", "]" goes, "%5D" goes; then "%2F" and "%26" are spelled out. Each pass
+// reads the previous one's output, so removing a "]" can complete a "%5D"
+// ("%5]D") or a spelling ("%2]F"), and removing a "%5D" can complete a
+// spelling ("%2%5DF"). One pass over the key as it stands gives the same
+// text unless one of those joins can happen, which NeedsLiteralPasses tells.
+
+/// True when one pass over the key [start, end) could differ from the passes one after the other: the key
+/// holds a "%" and a "]" (in either order), or a "%5D" whose removal joins what stands in front of it
+/// ("%", "%2", or an earlier removal's neighbour) to what follows. "f%5Bsize%5D" -> false, "%2%5DF" -> true.
+template <typename CharT>
+[[nodiscard]] bool NeedsLiteralPasses(scan::Scanner<CharT>& text, std::size_t start, std::size_t end)
+{
+    const View<CharT> key = text.Text().substr(start, end - start);
+    bool percent = false;
+    bool close = false;
+    for (std::size_t at = start;; ++at) {
+        at = text.Next(at, &scan::Classes::special, end);
+        if (at == end) {
+            return false;
+        }
+        const std::size_t i = at - start;
+        if (key[i] == CharT(']')) {
+            close = true;
+        } else if (key[i] == CharT('%')) {
+            percent = true;
+            if (i > 0 && IsEscapeAt(key, i, '5', 'D')) {
+                const CharT before = key[i - 1];
+                if (before == CharT('%') || before == CharT('2') || before == CharT('D')) {
+                    return true;
+                }
+            }
+        }
+        if (percent && close) {
+            return true;
+        }
+    }
+}
+
+/// The key [start, end) in one pass, when NeedsLiteralPasses is false: "f%5Bx%5D%2F" -> "f-x-percent-2F".
+template <typename CharT>
+void WriteKeyInOnePass(Output<CharT>& to, scan::Scanner<CharT>& text, std::size_t start, std::size_t end)
+{
+    const View<CharT> key = text.Text().substr(start, end - start);
+    for (std::size_t at = start;;) {
+        const std::size_t special = text.Next(at, &scan::Classes::special, end);
+        to.PutRun(text, at, special);
+        if (special == end) {
+            return;
+        }
+        const std::size_t i = special - start;
+        to.Room(Patterns<CharT>::kSlashEscapeSpelledOut.size());
+        at = special + 1;
+        if (key[i] == CharT('[')) {
+            to.Put(CharT('-'));
+        } else if (key[i] == CharT(']')) {
+            // dropped
+        } else if (IsEscapeAt(key, i, '5', 'B')) {
+            to.Put(CharT('-'));
+            at += 2;
+        } else if (IsEscapeAt(key, i, '5', 'D')) {
+            at += 2;
+        } else if (const auto* spelling = SpellingAt(key, i)) {
+            to.Put(*spelling);
+            at += 2;
+        } else {
+            to.Put(key[i]); // a "%" of nothing special
+        }
+    }
+}
+
+namespace literal {
+
+// Each pass after the first is a stage fed one unit at a time, holding back
+// the units that could still start its pattern; none of the patterns can
+// begin inside itself, so a unit that breaks a match only restarts it.
+
+// The last pass: "%2F" and "%26" spelled out, into the output.
+template <typename CharT>
+class Spelling {
+public:
+    explicit Spelling(Output<CharT>& to) : to_(to) {}
+
+    void Put(CharT unit)
+    {
+        if (held_ == 2) {
+            held_ = 0;
+            if (unit == CharT('F') || unit == CharT('6')) {
+                to_.Room(Patterns<CharT>::kSlashEscapeSpelledOut.size());
+                to_.Put(unit == CharT('F') ? Patterns<CharT>::kSlashEscapeSpelledOut
+                                           : Patterns<CharT>::kAmpersandEscapeSpelledOut);
+                return;
+            }
+            Emit(CharT('%'));
+            Emit(CharT('2'));
+        } else if (held_ == 1) {
+            held_ = 0;
+            if (unit == CharT('2')) {
+                held_ = 2;
+                return;
+            }
+            Emit(CharT('%'));
+        }
+        if (unit == CharT('%')) {
+            held_ = 1;
+        } else {
+            Emit(unit);
+        }
+    }
+
+    void End()
+    {
+        if (held_ >= 1) {
+            Emit(CharT('%'));
+        }
+        if (held_ == 2) {
+            Emit(CharT('2'));
+        }
+        held_ = 0;
+    }
+
+private:
+    void Emit(CharT unit)
+    {
+        to_.Room(1);
+        to_.Put(unit);
+    }
+
+    Output<CharT>& to_;
+    int held_ = 0; // of "%2"
+};
+
+// The pass before it: "%5D" goes.
+template <typename CharT>
+class CloseEscapeRemoval {
+public:
+    explicit CloseEscapeRemoval(Spelling<CharT>& next) : next_(next) {}
+
+    void Put(CharT unit)
+    {
+        if (held_ == 2) {
+            held_ = 0;
+            if (unit == CharT('D')) {
+                return;
+            }
+            next_.Put(CharT('%'));
+            next_.Put(CharT('5'));
+        } else if (held_ == 1) {
+            held_ = 0;
+            if (unit == CharT('5')) {
+                held_ = 2;
+                return;
+            }
+            next_.Put(CharT('%'));
+        }
+        if (unit == CharT('%')) {
+            held_ = 1;
+        } else {
+            next_.Put(unit);
+        }
+    }
+
+    void End()
+    {
+        if (held_ >= 1) {
+            next_.Put(CharT('%'));
+        }
+        if (held_ == 2) {
+            next_.Put(CharT('5'));
+        }
+        held_ = 0;
+        next_.End();
+    }
+
+private:
+    Spelling<CharT>& next_;
+    int held_ = 0; // of "%5"
+};
+
+} // namespace literal
+
+/// The key [start, end) pass after pass, as the rules state it: "%2]F" -> "-percent-2F".
+template <typename CharT>
+void WriteKeyLiterally(Output<CharT>& to, View<CharT> key)
+{
+    literal::Spelling<CharT> spelling(to);
+    literal::CloseEscapeRemoval<CharT> closeEscapes(spelling);
+    // The first three passes in one: no two of "[", "%5B" and "]" overlap,
+    // and a "%5B" that removing a "]" completes ("%5]B") comes too late for
+    // its pass, which reading the key as it stands also gives.
+    for (std::size_t i = 0; i < key.size();) {
+        if (key[i] == CharT('[')) {
+            closeEscapes.Put(CharT('-'));
+            ++i;
+        } else if (IsEscapeAt(key, i, '5', 'B')) {
+            closeEscapes.Put(CharT('-'));
+            i += 3;
+        } else {
+            if (key[i] != CharT(']')) {
+                closeEscapes.Put(key[i]);
+            }
+            ++i;
+        }
+    }
+    closeEscapes.End();
+}
+
+/// A key's path form: in one pass unless that could differ from the passes one after the other.
+template <typename CharT>
+void WriteKey(Output<CharT>& to, scan::Scanner<CharT>& text, std::size_t start, std::size_t end)
+{
+    if (NeedsLiteralPasses(text, start, end)) {
+        WriteKeyLiterally(to, text.Text().substr(start, end - start));
+    } else {
+        WriteKeyInOnePass(to, text, start, end);
+    }
+}
+
+// ---- Values -----------------------------------------------------------
+
+/// A value's path form, [start, end) up to ValueEnd: "%20" becomes "+", "%2F" and "%26" are spelled out,
+/// brackets stay: "a%20[b]%2F" -> "a+[b]-percent-2F".
+template <typename CharT>
+void WriteValue(Output<CharT>& to, scan::Scanner<CharT>& text, std::size_t start, std::size_t end)
+{
+    const View<CharT> value = text.Text().substr(start, end - start);
+    for (std::size_t at = start;;) {
+        const std::size_t special = text.Next(at, &scan::Classes::special, end);
+        to.PutRun(text, at, special);
+        if (special == end) {
+            return;
+        }
+        const std::size_t i = special - start;
+        to.Room(Patterns<CharT>::kSlashEscapeSpelledOut.size());
+        at = special + 1;
+        // "%20" and the spelled-out escapes never overlap, and "+" is in
+        // none of them, so one scan does both passes.
+        if (IsEscapeAt(value, i, '2', '0')) {
+            to.Put(CharT('+'));
+            at += 2;
+        } else if (const auto* spelling = SpellingAt(value, i)) {
+            to.Put(*spelling);
+            at += 2;
+        } else {
+            to.Put(value[i]); // a bracket, which values keep, or a "%" of nothing special
+        }
+    }
+}
+
+// ---- Pairs ------------------------------------------------------------
+
+/// Writes the path form of the pair [start, stop) with a "/" behind it: "k[x]=a%20b" -> "k-x/a+b/".
+template <typename CharT>
+[[gnu::always_inline]] inline PairStatus WritePair(Output<CharT>& to, scan::Scanner<CharT>& text,
+                                                   std::size_t start, std::size_t stop)
+{
+    const std::size_t length = stop - start;
+    if (length != 0 && length < scan::kWindowUnits) {
+        // A pair whose only special unit is its "=" is written as it
+        // stands, a whole window at once, and patched.
+        const scan::Classes ahead = text.From(start);
+        const std::uint64_t specials = ahead.special & scan::LowBits(length);
+        if (text.Reach(start) > length && (specials & (specials - 1)) == 0 && (specials & ahead.equals) != 0) {
+            to.Room(length + 1);
+            CharT* const at = to.At();
+            to.PutWindow(text.Source(start), length);
+            at[std::countr_zero(specials)] = CharT('/');
+            to.Put(CharT('/'));
+            return PairStatus::Written;
+        }
+    }
+    const std::size_t keyEnd = KeyEnd(text, start, stop);
+    if (keyEnd == stop) {
+        return start == stop ? PairStatus::Empty : PairStatus::WithoutEquals;
+    }
+    WriteKey(to, text, start, keyEnd);
+    to.Room(1);
+    to.Put(CharT('/'));
+    WriteValue(to, text, keyEnd + 1, ValueEnd(text, keyEnd + 1, stop));
+    to.Room(1);
+    to.Put(CharT('/'));
+    return PairStatus::Written;
+}
+
+/// Writes every pair's path form, separated by "/"; the first pair without one gives its reason, and
+/// `failed` its argument.
+template <typename CharT>
+[[nodiscard]] std::optional<NoResult> WritePairs(Output<CharT>& to, scan::Scanner<CharT>& text,
+                                                 query::Pairs<CharT>& pairs, query::Argument& failed)
+{
+    bool wrote = false;
+    query::Argument pair;
+    while (pairs.Next(pair)) {
+        const PairStatus status = WritePair(to, text, pair.start, pair.stop);
+        if (status != PairStatus::Written) {
+            failed = pair;
+            return status == PairStatus::Empty ? NoResult::EmptyArgument : NoResult::ArgumentWithoutEquals;
+        }
+        wrote = true;
+    }
+    if (wrote) {
+        to.Unput(); // the "/" behind the last pair
+    }
+    return std::nullopt;
+}
+
+} // namespace morvane::path_rules

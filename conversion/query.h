@@ -1,0 +1,230 @@
+// The query and its arguments: where the query starts, where each argument
+// ends, which survive and where a "?" ends the query. Trimming, the path form
+// on its own, the fused conversion and the report on an input all walk the
+// query through this one file.
+#pragma once
+
+#include "scan.h"
+
+namespace morvane::query {
+
+/// What is walked: the input as the first stage reads it (and the fused conversion after it), or any text
+/// as the path form on its own reads it.
+enum class Reading {
+    Input, // the query starts at the first "?" in front of the first "&"; arguments end at "&"
+    Path,  // the query starts at the first "?" anywhere and ends at the next; pairs end at "&"
+};
+
+/// Where the query starts: the position of its "?", or npos when there is none
+/// (Input: "page&a=1?b" -> npos, Path: "page&a=1?b" -> 8).
+template <typename CharT>
+[[nodiscard]] std::size_t FindQuestion(scan::Scanner<CharT>& text, Reading reading)
+{
+    if (reading == Reading::Path) {
+        const std::size_t question = text.Next(0, &scan::Classes::question);
+        return question == text.Size() ? npos : question;
+    }
+    // The address part ends at the first "?", which must stand in front of
+    // the first "&".
+    for (std::size_t at = 0;; ++at) {
+        at = text.Next(at, &scan::Classes::special);
+        if (at == text.Size() || text[at] == CharT('&')) {
+            return npos;
+        }
+        if (text[at] == CharT('?')) {
+            return at;
+        }
+    }
+}
+
+/// One argument of the query: in "p?a=1&b=&c", the second is {2, 6, 8, 8, false, false}.
+struct Argument {
+    std::size_t number = 0; // counting from 1
+    std::size_t start = 0;  // its first unit
+    std::size_t end = 0;    // its "&", or the end of the text
+    std::size_t stop = 0;   // where its path form ends: its first "?", or `end`
+    bool survives = true;   // its last unit is not "="
+    bool endsQuery = false; // the path form reads nothing after `stop`
+};
+
+/// Only the last unit decides, so an empty argument survives: Survives("a=b=", 0, 4) -> false.
+template <typename CharT>
+[[nodiscard]] bool Survives(View<CharT> text, std::size_t start, std::size_t end)
+{
+    return end == start || text[end - 1] != CharT('=');
+}
+
+/// The arguments of a query in order: Walker(text, 1, Input) over "p?a&b=" gives {1, 2, 3, 3} and
+/// {2, 4, 6, 6, false}.
+template <typename CharT>
+class Walker {
+public:
+    /// `question` is what FindQuestion gave for `reading`.
+    Walker(scan::Scanner<CharT>& text, std::size_t question, Reading reading)
+        : text_(text), reading_(reading), start_(question + 1)
+    {
+    }
+
+    /// The next argument, or false when the query has no more.
+    bool Next(Argument& argument)
+    {
+        if (done_) {
+            return false;
+        }
+        argument.number = ++number_;
+        argument.start = start_;
+        FindEnd(argument);
+        if (reading_ == Reading::Path) {
+            // Every pair counts; the first "?" ends the query.
+            argument.survives = true;
+            argument.endsQuery = argument.stop < text_.Size() && text_[argument.stop] == CharT('?');
+        } else if (number_ == 1) {
+            // The first argument is element 0 of the input split at "&", behind
+            // its "?": a second "?" cuts it short, and what follows up to the
+            // "&" is lost. Only the units in front of the cut decide.
+            argument.survives = Survives(text_.Text(), argument.start, argument.stop);
+            argument.endsQuery = false;
+        } else {
+            // In a later argument a "?" is ordinary text to trimming, but ends
+            // the query the path form reads.
+            argument.survives = Survives(text_.Text(), argument.start, argument.end);
+            argument.endsQuery = argument.stop < argument.end;
+        }
+        // The path form on its own reads nothing after the "?"; the first
+        // stage reads on, and the fused conversion stops where its caller
+        // sees endsQuery on a survivor.
+        done_ = argument.end == text_.Size() || (reading_ == Reading::Path && argument.endsQuery);
+        start_ = argument.end + 1;
+        return true;
+    }
+
+    /// Where the next argument would start: behind the last one's "&".
+    [[nodiscard]] std::size_t Resume() const { return start_; }
+
+private:
+    // The first "&" and the first "?" from the argument's start, each found
+    // in the window already classified when the argument lies inside it.
+    void FindEnd(Argument& argument)
+    {
+        const std::size_t start = argument.start;
+        const std::size_t size = text_.Size();
+        if (start >= size) {
+            argument.end = argument.stop = size;
+            return;
+        }
+        scan::Classes ahead = text_.From(start);
+        const std::size_t reach = text_.Reach(start);
+        if (ahead.ampersand == 0 && reach < scan::kWindowUnits && reach < size - start) {
+            // Not ending in this window: one from its start holds it if it is short.
+            text_.Load(start);
+            ahead = text_.From(start);
+        }
+        if (ahead.ampersand != 0) {
+            argument.end = start + static_cast<std::size_t>(std::countr_zero(ahead.ampersand));
+            const std::uint64_t question = ahead.question & scan::LowBits(argument.end - start);
+            argument.stop = question != 0 ? start + static_cast<std::size_t>(std::countr_zero(question))
+                                          : argument.end;
+        } else {
+            argument.end = text_.Next(start, &scan::Classes::ampersand);
+            argument.stop = text_.Next(start, &scan::Classes::question, argument.end);
+        }
+        if (reading_ == Reading::Path) {
+            argument.end = argument.stop;
+        }
+    }
+
+    scan::Scanner<CharT>& text_;
+    Reading reading_;
+    std::size_t start_;
+    std::size_t number_ = 0;
+    bool done_ = false;
+};
+
+/// The pairs the path form reads, in order: the surviving arguments up to the one whose "?" ends the query.
+/// Over "p?a=1&b=&c=2?d&e" (Input) they are "a=1" and "c=2"; over "p?" there are none.
+template <typename CharT>
+class Pairs {
+public:
+    Pairs(scan::Scanner<CharT>& text, std::size_t question, Reading reading) : walker_(text, question, reading)
+    {
+    }
+
+    /// The next pair, or false when there is none.
+    bool Next(Argument& pair)
+    {
+        if (held_) {
+            held_ = false;
+            pair = heldPair_;
+            return true;
+        }
+        if (!NextSurvivor(pair)) {
+            return false;
+        }
+        if (first_) {
+            first_ = false;
+            // The empty query has no pairs at all; an empty first pair in
+            // front of another is a pair of its own.
+            if (pair.start == pair.stop) {
+                held_ = NextSurvivor(heldPair_);
+                return held_;
+            }
+        }
+        return true;
+    }
+
+    /// Whether any argument survived among those walked so far.
+    [[nodiscard]] bool AnySurvivor() const { return !first_; }
+
+private:
+    bool NextSurvivor(Argument& argument)
+    {
+        while (!ended_ && walker_.Next(argument)) {
+            if (argument.survives) {
+                ended_ = argument.endsQuery;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Walker<CharT> walker_;
+    Argument heldPair_;
+    bool held_ = false;
+    bool first_ = true;
+    bool ended_ = false;
+};
+
+/// The arguments from `from` to the end of the text that end in "=", found a window at a time: calls
+/// dropped(leading, end) for each, `leading` being the "&" in front of it and `end` its own "&" or the end
+/// of the text. `from` must follow an "&". The same rule as Survives, for arguments that are only skipped:
+/// over "&a=&b&c=" from 1, dropped(0, 3) and dropped(5, 8).
+template <typename CharT, typename Dropped>
+void ForEachDropped(scan::Scanner<CharT>& text, std::size_t from, Dropped&& dropped)
+{
+    const std::size_t size = text.Size();
+    std::size_t lastAmpersand = from - 1;
+    bool equalsBefore = false; // the unit in front of the window is "="
+    for (std::size_t base = from; base < size; base += scan::kWindowUnits) {
+        text.Load(base);
+        const scan::Classes window = text.From(base);
+        for (std::uint64_t drops = window.ampersand & (window.equals << 1 | std::uint64_t{equalsBefore});
+             drops != 0;
+             drops &= drops - 1) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(drops));
+            const std::uint64_t before = window.ampersand & scan::LowBits(bit);
+            const std::size_t leading =
+                before != 0 ? base + 63 - static_cast<std::size_t>(std::countl_zero(before)) : lastAmpersand;
+            dropped(leading, base + bit);
+        }
+        if (window.ampersand != 0) {
+            lastAmpersand = base + 63 - static_cast<std::size_t>(std::countl_zero(window.ampersand));
+        }
+        equalsBefore = (window.equals >> 63) != 0;
+    }
+    // The end of the text ends the last argument as an "&" would.
+    if (size > from && text[size - 1] == CharT('=')) {
+        dropped(lastAmpersand, size);
+    }
+}
+
+} // namespace morvane::query
