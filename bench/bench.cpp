@@ -52,28 +52,49 @@ const Text& Dense8MiB()
     return text;
 }
 
+// The typical address as bytes, the filter's code unit.
+const std::string kTypicalBytes(kTypical.begin(), kTypical.end());
+
+// A typical address whose keys are escaped array brackets, some values empty.
+const Text kBracketKeys = u"https://shop.example.com/search/results?f%5Bsize%5D=42&f%5Bcolor%5D=red"
+                          u"&f%5Bbrand%5D=&q=shoes&f%5Bprice%5D%5Bmax%5D=100&sort=&page=2";
+
 // Both stages as a caller converting many addresses runs them: appended to
 // one string that is reused, so nothing is allocated once it has grown.
-void AppendBoth(benchmark::State& state, const morvane::scan::Kernel& kernel, const Text& input)
+template <typename CharT>
+void AppendWith(benchmark::State& state, const morvane::scan::Kernel& kernel, const std::basic_string<CharT>& input,
+                morvane::Mode mode)
 {
-    Text out;
+    std::basic_string<CharT> out;
     // Every input here has a result; a failure would time the wrong path.
-    if (!morvane::AppendConvertedWith(kernel, input, morvane::Mode::PathForm, out)) {
+    if (!morvane::AppendConvertedWith(kernel, input, mode, out)) {
         state.SkipWithError("the input has no result");
         return;
     }
     for (auto _ : state) {
         out.clear();
-        auto appended = morvane::AppendConvertedWith(kernel, input, morvane::Mode::PathForm, out);
+        auto appended = morvane::AppendConvertedWith(kernel, input, mode, out);
         benchmark::DoNotOptimize(appended);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(CharT)));
 }
 
-void BothStages(benchmark::State& state, const Text& input)
+void AppendBoth(benchmark::State& state, const morvane::scan::Kernel& kernel, const Text& input)
 {
-    AppendBoth(state, morvane::scan::Active(), input);
+    AppendWith(state, kernel, input, morvane::Mode::PathForm);
+}
+
+template <typename CharT>
+void BothStages(benchmark::State& state, const std::basic_string<CharT>& input)
+{
+    AppendWith(state, morvane::scan::Active(), input, morvane::Mode::PathForm);
+}
+
+// The first stage alone, as the filter runs it without New Mode.
+void TrimOnly(benchmark::State& state, const Text& input)
+{
+    AppendWith(state, morvane::scan::Active(), input, morvane::Mode::TrimOnly);
 }
 
 // The same through Convert, which returns a new string each time.
@@ -98,10 +119,11 @@ void StepByStep(benchmark::State& state, const Text& input)
 }
 
 // cppcheck-suppress constParameterCallback
-void CopyToNewString(benchmark::State& state, const Text& input)
+template <typename CharT>
+void CopyToNewString(benchmark::State& state, const std::basic_string<CharT>& input)
 {
     for (auto _ : state) {
-        Text copy(input);
+        std::basic_string<CharT> copy(input);
         benchmark::DoNotOptimize(copy);
     }
 }
@@ -175,7 +197,12 @@ void PrintRatio(const Collector& collector, const std::string& what, const std::
 BENCHMARK_CAPTURE(BothStages, typical, kTypical);
 BENCHMARK_CAPTURE(CopyToNewString, typical, kTypical);
 BENCHMARK_CAPTURE(Convert, typical, kTypical);
+BENCHMARK_CAPTURE(BothStages, typical_bytes, kTypicalBytes);
+BENCHMARK_CAPTURE(CopyToNewString, typical_bytes, kTypicalBytes);
+BENCHMARK_CAPTURE(BothStages, bracket_keys, kBracketKeys);
+BENCHMARK_CAPTURE(CopyToNewString, bracket_keys, kBracketKeys);
 BENCHMARK_CAPTURE(BothStages, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TrimOnly, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StepByStep, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Memcpy, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BothStages, dense_8MiB, Dense8MiB())->Unit(benchmark::kMicrosecond);
@@ -223,10 +250,16 @@ int main(int argc, char** argv)
                "CopyToNewString/typical", "<=", 4);
     PrintRatio(collector, "typical address, Convert / copying it", "Convert/typical",
                "CopyToNewString/typical", "", 0);
+    PrintRatio(collector, "typical address as bytes, appending / copying it", "BothStages/typical_bytes",
+               "CopyToNewString/typical_bytes", "<=", 4);
+    PrintRatio(collector, "bracket keys, appending / copying it", "BothStages/bracket_keys",
+               "CopyToNewString/bracket_keys", "<=", 5);
     PrintRatio(collector, "step-by-step / core, dense 1 MiB", "StepByStep/dense_1MiB",
-               "BothStages/dense_1MiB", ">=", 10);
+               "BothStages/dense_1MiB", ">=", 15);
     PrintRatio(collector, "core throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
                "BothStages/dense_1MiB", ">=", 0.05);
+    PrintRatio(collector, "trim-only throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
+               "TrimOnly/dense_1MiB", ">=", 0.25);
     PrintRatio(collector, "dense 8 MiB / dense 1 MiB", "BothStages/dense_8MiB", "BothStages/dense_1MiB",
                "<=", 9);
     for (const std::string& name : kernelNames) {

@@ -30,7 +30,7 @@ public:
     void Room(std::size_t units)
     {
         assert(units <= kBlockUnits);
-        if (static_cast<std::size_t>(at_ - block_) + units > kBlockUnits) {
+        if (units > static_cast<std::size_t>(block_ + kBlockUnits - at_)) {
             Flush();
         }
     }
@@ -56,6 +56,11 @@ public:
     /// Copies units [from, to) of the scanner's text, a whole window at a time.
     void PutRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
     {
+        if (to - from <= scan::kWindowUnits) {
+            Room(to - from);
+            PutWindow(text.Source(from), to - from);
+            return;
+        }
         while (from < to) {
             const std::size_t length = std::min(to - from, scan::kWindowUnits);
             Room(length);

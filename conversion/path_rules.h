@@ -15,18 +15,69 @@ namespace morvane::path_rules {
 /// How a pair's path form ended: "a=1" Written, "" Empty, "flag" WithoutEquals.
 enum class PairStatus { Written, Empty, WithoutEquals };
 
-/// Where a pair's key ends: at its first "=", or at `stop` when it has none: KeyEnd("k=v=w", 0, 5) -> 1.
+/// The units of a pair that the rules act on, from the masks of the window that holds the whole pair, as
+/// most do: over "k%20=v" from 0, Special(0, 6) -> 1, Equals(0, 6) -> 4.
+class WindowStops {
+public:
+    WindowStops(std::size_t start, std::uint64_t special, std::uint64_t equals)
+        : start_(start), special_(special), equals_(equals)
+    {
+    }
+
+    /// The first special unit in [from, limit), or `limit`; `limit` is at most the pair's end.
+    [[nodiscard]] std::size_t Special(std::size_t from, std::size_t limit) const
+    {
+        return Find(special_, from, limit);
+    }
+    /// The first "=" in [from, limit), or `limit`.
+    [[nodiscard]] std::size_t Equals(std::size_t from, std::size_t limit) const
+    {
+        return Find(equals_, from, limit);
+    }
+
+private:
+    [[nodiscard]] std::size_t Find(std::uint64_t mask, std::size_t from, std::size_t limit) const
+    {
+        const std::uint64_t ahead = mask >> (from - start_);
+        return ahead != 0 ? std::min(from + static_cast<std::size_t>(std::countr_zero(ahead)), limit) : limit;
+    }
+
+    std::size_t start_;
+    std::uint64_t special_;
+    std::uint64_t equals_;
+};
+
+/// The same for a pair longer than a window, through the scanner.
 template <typename CharT>
-[[nodiscard]] std::size_t KeyEnd(scan::Scanner<CharT>& text, std::size_t start, std::size_t stop)
+class ScannerStops {
+public:
+    explicit ScannerStops(scan::Scanner<CharT>& text) : text_(text) {}
+
+    [[nodiscard]] std::size_t Special(std::size_t from, std::size_t limit)
+    {
+        return text_.Next(from, &scan::Classes::special, limit);
+    }
+    [[nodiscard]] std::size_t Equals(std::size_t from, std::size_t limit)
+    {
+        return text_.Next(from, &scan::Classes::equals, limit);
+    }
+
+private:
+    scan::Scanner<CharT>& text_;
+};
+
+/// Where a pair's key ends: at its first "=", or at `stop` when it has none: KeyEnd("k=v=w", 0, 5) -> 1.
+template <typename Stops>
+[[nodiscard]] std::size_t KeyEnd(Stops& stops, std::size_t start, std::size_t stop)
 {
-    return text.Next(start, &scan::Classes::equals, stop);
+    return stops.Equals(start, stop);
 }
 
 /// Only the piece between the first and the second "=" is the value: ValueEnd("k=v=w", 2, 5) -> 3.
-template <typename CharT>
-[[nodiscard]] std::size_t ValueEnd(scan::Scanner<CharT>& text, std::size_t valueStart, std::size_t stop)
+template <typename Stops>
+[[nodiscard]] std::size_t ValueEnd(Stops& stops, std::size_t valueStart, std::size_t stop)
 {
-    return text.Next(valueStart, &scan::Classes::equals, stop);
+    return stops.Equals(valueStart, stop);
 }
 
 // The spelled-out form of "%2F" or "%26" at `i` of `piece`, or null for anything else. Both run over the
@@ -54,16 +105,17 @@ const std::array<CharT, 11>* SpellingAt(View<CharT> piece, std::size_t i)
 // text unless one of those joins can happen, which NeedsLiteralPasses tells.
 
 /// True when one pass over the key [start, end) could differ from the passes one after the other: the key
-/// holds a "%" and a "]" (in either order), or a "%5D" whose removal joins what stands in front of it
-/// ("%", "%2", or an earlier removal's neighbour) to what follows. "f%5Bsize%5D" -> false, "%2%5DF" -> true.
-template <typename CharT>
-[[nodiscard]] bool NeedsLiteralPasses(scan::Scanner<CharT>& text, std::size_t start, std::size_t end)
+/// holds a "%" and a "]" (in either order), or a "%5D" whose removal can join a "%" or "%2" in front of it
+/// to what follows: "f%5Bsize%5D" -> false, "%2%5DF" -> true.
+template <typename CharT, typename Stops>
+[[nodiscard]] bool NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
+                                      std::size_t end)
 {
     const View<CharT> key = text.Text().substr(start, end - start);
     bool percent = false;
     bool close = false;
     for (std::size_t at = start;; ++at) {
-        at = text.Next(at, &scan::Classes::special, end);
+        at = stops.Special(at, end);
         if (at == end) {
             return false;
         }
@@ -73,8 +125,10 @@ template <typename CharT>
         } else if (key[i] == CharT('%')) {
             percent = true;
             if (i > 0 && IsEscapeAt(key, i, '5', 'D')) {
+                // A run of removals joins the units on either side of the
+                // whole run, so its first "%5D" is the one to look in front of.
                 const CharT before = key[i - 1];
-                if (before == CharT('%') || before == CharT('2') || before == CharT('D')) {
+                if (before == CharT('%') || before == CharT('2')) {
                     return true;
                 }
             }
@@ -86,12 +140,13 @@ template <typename CharT>
 }
 
 /// The key [start, end) in one pass, when NeedsLiteralPasses is false: "f%5Bx%5D%2F" -> "f-x-percent-2F".
-template <typename CharT>
-void WriteKeyInOnePass(Output<CharT>& to, scan::Scanner<CharT>& text, std::size_t start, std::size_t end)
+template <typename CharT, typename Stops>
+void WriteKeyInOnePass(Output<CharT>& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
+                       std::size_t end)
 {
     const View<CharT> key = text.Text().substr(start, end - start);
     for (std::size_t at = start;;) {
-        const std::size_t special = text.Next(at, &scan::Classes::special, end);
+        const std::size_t special = stops.Special(at, end);
         to.PutRun(text, at, special);
         if (special == end) {
             return;
@@ -254,13 +309,14 @@ void WriteKeyLiterally(Output<CharT>& to, View<CharT> key)
 }
 
 /// A key's path form: in one pass unless that could differ from the passes one after the other.
-template <typename CharT>
-void WriteKey(Output<CharT>& to, scan::Scanner<CharT>& text, std::size_t start, std::size_t end)
+template <typename CharT, typename Stops>
+void WriteKey(Output<CharT>& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
+              std::size_t end)
 {
-    if (NeedsLiteralPasses(text, start, end)) {
+    if (NeedsLiteralPasses(text, stops, start, end)) {
         WriteKeyLiterally(to, text.Text().substr(start, end - start));
     } else {
-        WriteKeyInOnePass(to, text, start, end);
+        WriteKeyInOnePass(to, text, stops, start, end);
     }
 }
 
@@ -268,12 +324,13 @@ void WriteKey(Output<CharT>& to, scan::Scanner<CharT>& text, std::size_t start, 
 
 /// A value's path form, [start, end) up to ValueEnd: "%20" becomes "+", "%2F" and "%26" are spelled out,
 /// brackets stay: "a%20[b]%2F" -> "a+[b]-percent-2F".
-template <typename CharT>
-void WriteValue(Output<CharT>& to, scan::Scanner<CharT>& text, std::size_t start, std::size_t end)
+template <typename CharT, typename Stops>
+void WriteValue(Output<CharT>& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
+                std::size_t end)
 {
     const View<CharT> value = text.Text().substr(start, end - start);
     for (std::size_t at = start;;) {
-        const std::size_t special = text.Next(at, &scan::Classes::special, end);
+        const std::size_t special = stops.Special(at, end);
         to.PutRun(text, at, special);
         if (special == end) {
             return;
@@ -297,37 +354,51 @@ void WriteValue(Output<CharT>& to, scan::Scanner<CharT>& text, std::size_t start
 
 // ---- Pairs ------------------------------------------------------------
 
+// The pair [start, stop) with the special units found through `stops`.
+template <typename CharT, typename Stops>
+PairStatus WritePairWith(Output<CharT>& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
+                         std::size_t stop)
+{
+    const std::size_t keyEnd = KeyEnd(stops, start, stop);
+    if (keyEnd == stop) {
+        return start == stop ? PairStatus::Empty : PairStatus::WithoutEquals;
+    }
+    WriteKey(to, text, stops, start, keyEnd);
+    to.Room(1);
+    to.Put(CharT('/'));
+    WriteValue(to, text, stops, keyEnd + 1, ValueEnd(stops, keyEnd + 1, stop));
+    to.Room(1);
+    to.Put(CharT('/'));
+    return PairStatus::Written;
+}
+
 /// Writes the path form of the pair [start, stop) with a "/" behind it: "k[x]=a%20b" -> "k-x/a+b/".
 template <typename CharT>
 [[gnu::always_inline]] inline PairStatus WritePair(Output<CharT>& to, scan::Scanner<CharT>& text,
                                                    std::size_t start, std::size_t stop)
 {
     const std::size_t length = stop - start;
-    if (length != 0 && length < scan::kWindowUnits) {
-        // A pair whose only special unit is its "=" is written as it
-        // stands, a whole window at once, and patched.
+    if (length < scan::kWindowUnits) {
         const scan::Classes ahead = text.From(start);
-        const std::uint64_t specials = ahead.special & scan::LowBits(length);
-        if (text.Reach(start) > length && (specials & (specials - 1)) == 0 && (specials & ahead.equals) != 0) {
-            to.Room(length + 1);
-            CharT* const at = to.At();
-            to.PutWindow(text.Source(start), length);
-            at[std::countr_zero(specials)] = CharT('/');
-            to.Put(CharT('/'));
-            return PairStatus::Written;
+        if (text.Reach(start) >= length) {
+            const std::uint64_t special = ahead.special & scan::LowBits(length);
+            const std::uint64_t equals = ahead.equals & scan::LowBits(length);
+            if (special == equals && equals != 0 && (equals & (equals - 1)) == 0) {
+                // A pair whose only special unit is its "=" is written as
+                // it stands, a whole window at once, and patched.
+                to.Room(length + 1);
+                CharT* const at = to.At();
+                to.PutWindow(text.Source(start), length);
+                at[std::countr_zero(equals)] = CharT('/');
+                to.Put(CharT('/'));
+                return PairStatus::Written;
+            }
+            WindowStops stops(start, special, equals);
+            return WritePairWith(to, text, stops, start, stop);
         }
     }
-    const std::size_t keyEnd = KeyEnd(text, start, stop);
-    if (keyEnd == stop) {
-        return start == stop ? PairStatus::Empty : PairStatus::WithoutEquals;
-    }
-    WriteKey(to, text, start, keyEnd);
-    to.Room(1);
-    to.Put(CharT('/'));
-    WriteValue(to, text, keyEnd + 1, ValueEnd(text, keyEnd + 1, stop));
-    to.Room(1);
-    to.Put(CharT('/'));
-    return PairStatus::Written;
+    ScannerStops<CharT> stops(text);
+    return WritePairWith(to, text, stops, start, stop);
 }
 
 /// Writes every pair's path form, separated by "/"; the first pair without one gives its reason, and

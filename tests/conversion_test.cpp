@@ -122,6 +122,11 @@ TYPED_TEST(Conversion, RewriteToPathForm)
         // Each replacement runs over the previous one's output, once.
         {"2-closeRemovalMakesEscape", "page?%5]D=1", "page///1"},
         {"2-closeRemovalMakesSlash", "page?%2]F=1", "page//-percent-2F/1"},
+        {"2-closeEscapeRemovalMakesSlash", "page?%2%5DF=1", "page//-percent-2F/1"},
+        {"2-closeEscapeRemovalsMakeSlash", "page?%2%5D%5DF=1", "page//-percent-2F/1"},
+        {"2-closeEscapeRemovalMakesAmpersand", "page?%%5D26=1", "page//-percent-26/1"},
+        {"2-closeEscapeRemoval-noRescan", "page?%5%5DD=1", "page//%5D/1"},
+        {"2-arrayKeys-onePass", "page?f%5Bsize%5D=42&f%5Bc%5D%5B%5D=red", "page//f-size/42/f-c-/red"},
         {"2-spaceFirst", "page?v=%202F", "page//v/+2F"},
         {"2-noRescan", "page?v=%2F2F", "page//v/-percent-2F2F"},
         // Spelling out makes the path longer than the query; the room grows.
