@@ -5,6 +5,7 @@
 // which the path form splits again at the same places.
 #include "conversion_with.h"
 #include "pair_writer.h"
+#include "report.h"
 
 namespace morvane {
 namespace {
@@ -93,7 +94,12 @@ Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input
 template <typename CharT>
 Result<std::size_t> AppendWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, Text<CharT>& out)
 {
-    return mode == Mode::TrimOnly ? AppendTrimmed(kernel, input, out) : AppendPathForm(kernel, input, out);
+    auto appended =
+        mode == Mode::TrimOnly ? AppendTrimmed(kernel, input, out) : AppendPathForm(kernel, input, out);
+    if (!appended) {
+        return Locate(input, mode == Mode::TrimOnly ? Stages::Trim : Stages::Both, appended.reason());
+    }
+    return appended;
 }
 
 template <typename CharT>
@@ -102,7 +108,7 @@ Result<Text<CharT>> ConvertImpl(View<CharT> input, Mode mode)
     Text<CharT> out;
     const auto appended = AppendWith(scan::Active(), input, mode, out);
     if (!appended) {
-        return appended.reason();
+        return appended.error();
     }
     return out;
 }

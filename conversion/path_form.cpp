@@ -1,6 +1,7 @@
 // The second stage, New Mode: rewrites a trimmed address's query into path
 // segments, key and value of each argument separated by "/".
 #include "pair_writer.h"
+#include "report.h"
 
 #include <morvane/conversion.h>
 
@@ -48,6 +49,15 @@ View<CharT> QueryAfter(View<CharT> text, std::size_t question)
 }
 
 template <typename CharT>
+Result<Text<CharT>> Located(View<CharT> text, Result<Text<CharT>> result)
+{
+    if (!result) {
+        return Locate(text, Stages::PathOnly, result.reason());
+    }
+    return result;
+}
+
+template <typename CharT>
 Result<Text<CharT>> RewriteText(View<CharT> trimmed, View<CharT> addressPart)
 {
     // A trimmed address always holds a "?"; any other text is refused
@@ -59,7 +69,7 @@ Result<Text<CharT>> RewriteText(View<CharT> trimmed, View<CharT> addressPart)
     if (question == npos) {
         return NoResult::NoQuestionMark;
     }
-    return WritePath(QueryAfter(trimmed, question), addressPart);
+    return Located(trimmed, WritePath(QueryAfter(trimmed, question), addressPart));
 }
 
 // The first stage already knows where its "?" stands; a value that was put
@@ -71,7 +81,7 @@ Result<Text<CharT>> RewriteTrimmed(const Trimmed<CharT>& trimmed)
     if (trimmed.addressLength >= text.size() || text[trimmed.addressLength] != CharT('?')) {
         return RewriteText(text, trimmed.addressPart());
     }
-    return WritePath(QueryAfter(text, trimmed.addressLength), trimmed.addressPart());
+    return Located(text, WritePath(QueryAfter(text, trimmed.addressLength), trimmed.addressPart()));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The first stage: drops every argument whose last character is "=".
 #include "bounded_writer.h"
 #include "conversion_with.h"
+#include "report.h"
 #include "scan.h"
 
 #include <morvane/conversion.h>
@@ -95,7 +96,7 @@ Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
     Text<CharT> trimmed;
     const auto appended = AppendTrimmed(scan::Active(), input, trimmed);
     if (!appended) {
-        return appended.reason();
+        return Locate(input, Stages::Trim, appended.reason());
     }
     // The address part is all in front of the first "?", which the trimmed address keeps.
     const std::size_t question = trimmed.find(CharT('?'));
