@@ -101,10 +101,12 @@ public:
     }
 
     // Names the input as `where` and its `number` (none when 0).
-    void NoResult(morvane::NoResult reason, std::string_view where, std::size_t number)
+    // The sentence names the argument of `input` that it is about.
+    void NoResult(const morvane::Failure& failure, std::string_view input, std::string_view where,
+                  std::size_t number)
     {
         Begin(where, number);
-        messages_.append("no result: ").append(morvane::Describe(reason)).append("\n");
+        messages_.append("no result: ").append(morvane::Describe(failure, input)).append("\n");
     }
 
     void Note(std::string_view where, std::size_t number, std::string_view text)
@@ -148,7 +150,7 @@ public:
                 continue;
             }
             if (const auto result = morvane::AppendConverted(addresses[i], mode_, output_.results); !result) {
-                output_.NoResult(result.reason(), "argument", i + 1);
+                output_.NoResult(result.error(), addresses[i], "argument", i + 1);
                 status_ = kSomeWithoutResult;
                 struct stat info {};
                 const std::string path(addresses[i]);
@@ -193,7 +195,8 @@ public:
         if (result) {
             output_.results = std::move(result).value();
         } else {
-            output_.NoResult(result.reason(), "standard input", 0);
+            // The input is gone by now, so the sentence names no argument.
+            output_.NoResult({result.reason(), {}}, {}, "standard input", 0);
             status_ = kSomeWithoutResult;
         }
         return Finish();
@@ -225,7 +228,7 @@ private:
         }
         line.remove_suffix(ending.size());
         if (const auto result = morvane::AppendConverted(line, mode_, output_.results); !result) {
-            output_.NoResult(result.reason(), "line", lineNumber_);
+            output_.NoResult(result.error(), line, "line", lineNumber_);
             status_ = kSomeWithoutResult;
         }
         output_.results.append(ending);

@@ -31,7 +31,7 @@ Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input
     query::Argument failed;
     if (const auto reason = path_rules::WritePairs(to, text, pairs, failed)) {
         to.Abandon();
-        return *reason;
+        return Failure{*reason, {failed.number, failed.start, failed.stop - failed.start}};
     }
     if (!pairs.AnySurvivor()) {
         to.Abandon();
@@ -52,7 +52,7 @@ Result<Text<CharT>> ConvertImpl(View<CharT> input, Mode mode)
     Text<CharT> out;
     const auto appended = AppendWith(scan::Active(), input, mode, out);
     if (!appended) {
-        return appended.reason();
+        return appended.error();
     }
     return out;
 }

@@ -22,7 +22,7 @@ Result<Text<CharT>> WritePath(View<CharT> text, std::size_t question, View<CharT
     query::Pairs<CharT> pairs(scanner, question, query::Reading::Path);
     query::Argument failed;
     if (const auto reason = path_rules::WritePairs(to, scanner, pairs, failed)) {
-        return *reason;
+        return Failure{*reason, {failed.number, failed.start, failed.stop - failed.start}};
     }
     to.Finish();
     return out;

@@ -175,12 +175,18 @@ public:
     /// Whether any argument survived among those walked so far.
     [[nodiscard]] bool AnySurvivor() const { return !first_; }
 
+    /// The "?" that ended the query before the text did, once the pairs are walked; or npos.
+    [[nodiscard]] std::size_t QueryEnd() const { return queryEnd_; }
+
 private:
     bool NextSurvivor(Argument& argument)
     {
         while (!ended_ && walker_.Next(argument)) {
             if (argument.survives) {
                 ended_ = argument.endsQuery;
+                if (ended_) {
+                    queryEnd_ = argument.stop;
+                }
                 return true;
             }
         }
@@ -192,6 +198,7 @@ private:
     bool held_ = false;
     bool first_ = true;
     bool ended_ = false;
+    std::size_t queryEnd_ = npos;
 };
 
 /// The arguments from `from` to the end of the text that end in "=", found a window at a time: calls

@@ -1,57 +1,171 @@
 // Everything the user reads about an input, the same in every front end.
-// The window shows each sentence on one status line of fixed width, so they
-// stay short.
+// The window shows the sentences on a status line of fixed width, so they
+// stay short, and a quoted piece of the input is cut short when it is long.
 #include "patterns.h"
 
 #include <morvane/conversion.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 namespace morvane {
 namespace {
 
-// The length of the line break that ends at `end` in `text`, or 0: "\n",
-// "\r", and the line and paragraph separators (U+2028, U+2029), which take
-// three bytes in UTF-8.
+// Quotes longer than this many units are cut, so that a sentence fits a line.
+constexpr std::size_t kLongestQuote = 20;
+
+// A sentence in the input's code unit: ASCII words and quoted input.
 template <typename CharT>
-std::size_t LineBreakBefore(View<CharT> text, std::size_t end)
+class Sentence {
+public:
+    explicit Sentence(View<CharT> input) : input_(input) {}
+
+    Sentence& operator<<(std::string_view ascii)
+    {
+        std::transform(ascii.begin(), ascii.end(), std::back_inserter(text_),
+                       [](char unit) { return static_cast<CharT>(unit); });
+        return *this;
+    }
+    Sentence& operator<<(std::size_t number) { return *this << std::string_view(std::to_string(number)); }
+
+    // The text `where` points at, in double quotes. Line breaks and other
+    // control characters are shown as escapes, so the sentence stays one
+    // line, and a long text is cut where no character is split.
+    Sentence& Quote(const Where& where)
+    {
+        const View<CharT> whole = input_.substr(std::min(where.offset, input_.size()), where.length);
+        std::size_t length = std::min(whole.size(), kLongestQuote);
+        while (length < whole.size() && length > 0 && IsTrailingUnit(whole[length])) {
+            --length;
+        }
+        text_.push_back(CharT('"'));
+        for (const CharT unit : whole.substr(0, length)) {
+            Put(unit);
+        }
+        if (length < whole.size()) {
+            *this << "...";
+        }
+        text_.push_back(CharT('"'));
+        return *this;
+    }
+
+    Text<CharT> Done() && { return std::move(text_); }
+
+private:
+    View<CharT> input_;
+    Text<CharT> text_;
+
+    static bool IsTrailingUnit(CharT unit)
+    {
+        if constexpr (sizeof(CharT) == 1) {
+            return (static_cast<unsigned char>(unit) & 0xC0) == 0x80; // a UTF-8 continuation byte
+        } else {
+            return unit >= 0xDC00 && unit <= 0xDFFF; // the second half of a surrogate pair
+        }
+    }
+
+    void Put(CharT unit)
+    {
+        const auto code = static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(unit));
+        if (code >= 0x20 && code != 0x7F) {
+            text_.push_back(unit);
+            return;
+        }
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        switch (code) {
+        case '\n':
+            *this << "\\n";
+            break;
+        case '\r':
+            *this << "\\r";
+            break;
+        case '\t':
+            *this << "\\t";
+            break;
+        default:
+            *this << "\\x";
+            text_.push_back(static_cast<CharT>(kHex[code >> 4]));
+            text_.push_back(static_cast<CharT>(kHex[code & 0xF]));
+        }
+    }
+};
+
+template <typename CharT>
+Text<CharT> DescribeFailure(const Failure& failure, View<CharT> input)
 {
-    if (end == 0) {
-        return 0;
+    Sentence<CharT> sentence(input);
+    const Where& where = failure.where;
+    if (where.argument == 0) {
+        sentence << Describe(failure.reason);
+        return std::move(sentence).Done();
     }
-    const CharT last = text[end - 1];
-    if (last == CharT('\n') || last == CharT('\r')) {
-        return 1;
+    switch (failure.reason) {
+    case NoResult::ArgumentWithoutEquals:
+        sentence << "Argument " << where.argument << " (";
+        sentence.Quote(where) << ") has no \"=\", so it has no path form.";
+        break;
+    case NoResult::EmptyArgument:
+        // Say what makes it empty, as the user would see it in the input.
+        if (where.offset >= input.size()) {
+            sentence << "The empty argument after the last \"&\" has no path form.";
+        } else if (input[where.offset] == CharT('?')) {
+            sentence << "Argument " << where.argument
+                     << " is empty before its \"?\", so it has no path form.";
+        } else if (where.offset > 0 && input[where.offset - 1] == CharT('?')) {
+            sentence << "The empty argument between \"?\" and \"&\" has no path form.";
+        } else {
+            sentence << "Argument " << where.argument << " is empty (as in \"&&\"), so it has no path form.";
+        }
+        break;
+    default:
+        sentence << Describe(failure.reason);
     }
-    if constexpr (sizeof(CharT) == 1) {
-        const bool separator = end >= 3 && text[end - 3] == '\xE2' && text[end - 2] == '\x80' &&
-                               (text[end - 1] == '\xA8' || text[end - 1] == '\xA9');
-        return separator ? 3 : 0;
-    } else {
-        return last == CharT(0x2028) || last == CharT(0x2029) ? 1 : 0;
-    }
+    return std::move(sentence).Done();
 }
 
 template <typename CharT>
-InputNote NoteOnImpl(View<CharT> input)
+Text<CharT> DescribeNote(const Note& note, View<CharT> input)
 {
-    // Line breaks at the end, however many, end the last line; one before
-    // anything else starts a second line.
-    std::size_t end = input.size();
-    while (const std::size_t length = LineBreakBefore(input, end)) {
-        end -= length;
-    }
-    for (std::size_t i = 1; i <= end; ++i) {
-        if (LineBreakBefore(input, i) != 0) {
-            return InputNote::SeveralLines;
+    Sentence<CharT> sentence(input);
+    const Where& where = note.where;
+    switch (note.kind) {
+    case InputNote::SeveralLines:
+        sentence << "The input has several lines; they count as one address.";
+        break;
+    case InputNote::EndsInLineBreak:
+        sentence << "The line break at the end counts as part of the last argument.";
+        break;
+    case InputNote::EndsInSpace:
+        sentence << (where.offset < input.size() && input[where.offset] == CharT('\t')
+                         ? "The tab at the end counts as part of the last argument."
+                         : "The space at the end counts as part of the last argument.");
+        break;
+    case InputNote::LostAfterQuestionMark:
+        sentence.Quote(where) << " behind a second \"?\" is left out.";
+        break;
+    case InputNote::LostAfterEquals:
+        sentence << "Argument " << where.argument << " loses ";
+        sentence.Quote(where) << " behind a second \"=\"";
+        if (note.count > 1) {
+            sentence << " (" << (note.count - 1) << (note.count == 2 ? " more does)" : " more do)");
         }
+        sentence << ".";
+        break;
+    case InputNote::FragmentCarried:
+        sentence << "Argument " << where.argument << " carries the fragment ";
+        sentence.Quote(where) << " along.";
+        break;
+    case InputNote::FragmentKeepsEmpty:
+        sentence << "Argument " << where.argument << " is kept: its fragment ";
+        sentence.Quote(where) << " hides its empty value.";
+        break;
+    case InputNote::FragmentDropped:
+        sentence << "Argument " << where.argument << " is dropped: its fragment ";
+        sentence.Quote(where) << " ends in \"=\".";
+        break;
     }
-    if (end < input.size()) {
-        return InputNote::EndsInLineBreak;
-    }
-    if (input.empty()) {
-        return InputNote::None;
-    }
-    const CharT last = input.back();
-    return last == CharT(' ') || last == CharT('\t') ? InputNote::EndsInSpace : InputNote::None;
+    return std::move(sentence).Done();
 }
 
 } // namespace
@@ -68,33 +182,40 @@ std::string_view Describe(NoResult reason)
     case NoResult::ArgumentWithoutEquals:
         return "An argument has no \"=\", so it has no path form.";
     case NoResult::EmptyArgument:
-        return "An argument is empty (as in \"&&\"), so it has no path form.";
+        return "An argument is empty, so it has no path form.";
     }
     return "The address could not be converted.";
 }
 
-std::string_view Describe(InputNote note)
+std::string Describe(const Failure& failure, std::string_view input)
 {
-    switch (note) {
-    case InputNote::None:
-        return "";
-    case InputNote::SeveralLines:
-        return "The input has several lines; they count as one address.";
-    case InputNote::EndsInLineBreak:
-        return "The line break at the end counts as part of the last argument.";
-    case InputNote::EndsInSpace:
-        return "The space at the end counts as part of the last argument.";
-    }
-    return "";
+    return DescribeFailure(failure, input);
+}
+std::u16string Describe(const Failure& failure, std::u16string_view input)
+{
+    return DescribeFailure(failure, input);
 }
 
-InputNote NoteOn(std::string_view input)
+std::string Describe(const Note& note, std::string_view input)
 {
-    return NoteOnImpl(input);
+    return DescribeNote(note, input);
 }
-InputNote NoteOn(std::u16string_view input)
+std::u16string Describe(const Note& note, std::u16string_view input)
 {
-    return NoteOnImpl(input);
+    return DescribeNote(note, input);
+}
+
+std::string Summarize(const Report& report)
+{
+    std::string summary;
+    if (report.dropped == 0) {
+        summary = "No empty arguments";
+    } else {
+        summary.append("Dropped ").append(std::to_string(report.dropped));
+        summary.append(report.dropped == 1 ? " empty argument" : " empty arguments");
+    }
+    summary.append("; kept ").append(report.kept == 0 ? "none" : std::to_string(report.kept)).append(".");
+    return summary;
 }
 
 } // namespace morvane

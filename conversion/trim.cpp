@@ -64,7 +64,7 @@ Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
     Text<CharT> trimmed;
     const auto appended = AppendTrimmed(scan::Active(), input, trimmed);
     if (!appended) {
-        return appended.reason();
+        return appended.error();
     }
     // The address part is all in front of the first "?", which the trimmed address keeps.
     const std::size_t question = trimmed.find(CharT('?'));

@@ -15,7 +15,13 @@ declare -A sentence=(
     [NoQuestionMark]='No arguments: there is no "?" before the first "&" or the end.'
     [NothingSurvives]='Every argument has an empty value, so none is left.'
     [ArgumentWithoutEquals]='An argument has no "=", so it has no path form.'
-    [EmptyArgument]='An argument is empty (as in "&&"), so it has no path form.'
+    [EmptyArgument]='An argument is empty, so it has no path form.'
+)
+# The same sentences when the input is at hand to name its argument, for the
+# inputs of the reasons case.
+declare -A named=(
+    [ArgumentWithoutEquals]='Argument 2 ("flag") has no "=", so it has no path form.'
+    [EmptyArgument]='Argument 2 is empty (as in "&&"), so it has no path form.'
 )
 
 # run STDIN-BYTES ARGS...: runs the filter; leaves out, err and status.
@@ -172,7 +178,7 @@ reasons)
     : >"$work/want-err"
     for i in "${!inputs[@]}"; do
         printf '%s\n' "${inputs[i]}"
-        printf 'morvane-cli: line %d: no result: %s\n' $((i + 1)) "${sentence[${reasons[i]}]}" >>"$work/want-err"
+        printf 'morvane-cli: line %d: no result: %s\n' $((i + 1)) "${named[${reasons[i]}]:-${sentence[${reasons[i]}]}}" >>"$work/want-err"
     done >"$work/lines"
     run "$(cat "$work/lines")\n"
     expect '\n\n\n\n\n' 1 . && expect_stderr "$work/want-err"

@@ -1,3 +1,4 @@
+#include "printers.h"
 #include "step_by_step.h"
 #include <morvane/conversion.h>
 
@@ -406,41 +407,227 @@ TYPED_TEST(Conversion, AppendConvertedAgreesWithStepByStep)
     }
 }
 
+// The text a Where points at, for comparing it in either code unit.
+template <typename CharT>
+std::basic_string<CharT> At(std::basic_string_view<CharT> text, const morvane::Where& where)
+{
+    return std::basic_string<CharT>(text.substr(where.offset, where.length));
+}
+
+struct PlaceRow {
+    const char* name;
+    std::string_view input;
+    morvane::Mode mode;
+    NoResult reason;
+    std::size_t argument; // 0 when the reason names none
+    std::string_view text;
+};
+
+// A conversion without a result names the argument it stopped at, counted
+// in the input as the user wrote it.
+TYPED_TEST(Conversion, FailureSaysWhere)
+{
+    using morvane::Mode;
+    static const PlaceRow rows[] = {
+        {"flag-second", "page?a=1&flag", Mode::PathForm, NoResult::ArgumentWithoutEquals, 2, "flag"},
+        {"flag-afterDropped", "page?a=&b=&flag&c", Mode::PathForm, NoResult::ArgumentWithoutEquals, 3,
+         "flag"},
+        {"flag-first", "page?x?y&a=1", Mode::PathForm, NoResult::ArgumentWithoutEquals, 1, "x"},
+        // A "?" in a later argument ends the query; the pair before it is what has no "=".
+        {"flag-cutByQuestion", "page?a=1&b?c=2", Mode::PathForm, NoResult::ArgumentWithoutEquals, 2, "b"},
+        {"empty-adjacentAmps", "page?a=1&&b=2", Mode::PathForm, NoResult::EmptyArgument, 2, ""},
+        {"empty-first", "page?&a=1", Mode::PathForm, NoResult::EmptyArgument, 1, ""},
+        {"empty-trailingAmp", "page?a=1&", Mode::PathForm, NoResult::EmptyArgument, 2, ""},
+        {"empty-afterDropped", "page?a=1&b=&&c=3", Mode::PathForm, NoResult::EmptyArgument, 3, ""},
+        // Reasons about the whole input name no argument.
+        {"none-empty", "", Mode::PathForm, NoResult::EmptyInput, 0, ""},
+        {"none-noQuestion", "page&a=1?b=2", Mode::TrimOnly, NoResult::NoQuestionMark, 0, ""},
+        {"none-nothingLeft", "page?a=&b=", Mode::PathForm, NoResult::NothingSurvives, 0, ""},
+    };
+    for (const PlaceRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        const auto input = this->U(row.input);
+        const typename TestFixture::View view(input);
+        typename TestFixture::Text out;
+        const auto converted = morvane::Convert(view, row.mode);
+        const auto appended = morvane::AppendConverted(view, row.mode, out);
+        for (const morvane::Failure* failure : {&converted.error(), &appended.error()}) {
+            EXPECT_EQ(failure->reason, row.reason);
+            EXPECT_EQ(failure->where.argument, row.argument);
+            EXPECT_EQ(At(view, failure->where), this->U(row.text));
+        }
+    }
+}
+
+// On its own, the second stage counts the pairs of the text it is given.
+TYPED_TEST(Conversion, PathFormSaysWhereInItsOwnText)
+{
+    const auto text = this->U("page?a=1&flag&b=2");
+    const auto path = morvane::RewriteToPathForm(text, this->U("page"));
+    ASSERT_EQ(path, NoResult::ArgumentWithoutEquals);
+    EXPECT_EQ(path.error().where.argument, 2U);
+    EXPECT_EQ(At(typename TestFixture::View(text), path.error().where), this->U("flag"));
+    const auto trimmed = morvane::TrimEmptyArguments(this->U("page?a=1&b=&&c=2"));
+    ASSERT_TRUE(trimmed);
+    const auto fromTrimmed = morvane::RewriteToPathForm(*trimmed);
+    ASSERT_EQ(fromTrimmed, NoResult::EmptyArgument);
+    EXPECT_EQ(fromTrimmed.error().where.argument, 2U); // the second pair of "page?a=1&&c=2"
+}
+
+struct ExpectedNote {
+    morvane::InputNote kind;
+    std::size_t argument;
+    std::string_view text;
+    std::size_t count = 1;
+};
+
 struct NoteRow {
     const char* name;
     std::string_view input;
-    morvane::InputNote note;
+    morvane::Mode mode;
+    std::size_t kept;
+    std::size_t dropped;
+    std::vector<ExpectedNote> notes;
 };
 
 TYPED_TEST(Conversion, NoteOn)
 {
     using morvane::InputNote;
+    using morvane::Mode;
+    const Mode both = Mode::PathForm;
+    const Mode trim = Mode::TrimOnly;
     static const NoteRow rows[] = {
-        {"none-plain", "shop?q=shoes&sort=", InputNote::None},
-        {"none-empty", "", InputNote::None},
-        {"none-spaceInside", "shop?q=red shoes", InputNote::None},
+        // Losing only empty arguments, or nothing, is no news.
+        {"none-plain", "shop?q=shoes&sort=", both, 1, 1, {}},
+        {"none-empty", "", both, 0, 0, {}},
+        {"none-spaceInside", "shop?q=red shoes", both, 1, 0, {}},
+        {"none-onlyQuestion", "page?", both, 0, 0, {}},
+        {"none-onlyQuestionTrimmed", "page?", trim, 1, 0, {}},
         // Line breaks at the end, however many, are one ending.
-        {"end-lf", "shop?q=shoes&sort=\n", InputNote::EndsInLineBreak},
-        {"end-crlf", "shop?q=shoes\r\n", InputNote::EndsInLineBreak},
-        {"end-blankLines", "shop?q=shoes\n\n", InputNote::EndsInLineBreak},
-        {"end-lineSeparator", "shop?q=shoes\u2028", InputNote::EndsInLineBreak},
+        {"end-lf", "shop?q=shoes&sort=\n", both, 2, 0, {{InputNote::EndsInLineBreak, 2, "\n"}}},
+        {"end-crlf", "shop?q=shoes\r\n", both, 1, 0, {{InputNote::EndsInLineBreak, 1, "\r\n"}}},
+        {"end-blankLines", "shop?q=shoes\n\n", both, 1, 0, {{InputNote::EndsInLineBreak, 1, "\n\n"}}},
+        {"end-lineSeparator", "shop?q=shoes\u2028", both, 1, 0, {{InputNote::EndsInLineBreak, 1, "\u2028"}}},
         // Text after a line break is a second line.
-        {"lines-two", "p?a=1\nq?b=2", InputNote::SeveralLines},
-        {"lines-twoEndingInLf", "p?a=1\nq?b=2\n", InputNote::SeveralLines},
-        {"lines-leadingBreak", "\np?a=1", InputNote::SeveralLines},
-        {"lines-cr", "p?a=1\rq", InputNote::SeveralLines},
-        {"lines-paragraphSeparator", "p?a=1\u2029q", InputNote::SeveralLines},
-        {"space-end", "shop?q=shoes ", InputNote::EndsInSpace},
-        {"space-tab", "shop?q=shoes\t", InputNote::EndsInSpace},
-        {"space-thenBreak", "shop?q=shoes \n", InputNote::EndsInLineBreak},
+        {"lines-two",
+         "p?a=1\nq?b=2",
+         trim,
+         1,
+         0,
+         {{InputNote::SeveralLines, 1, "\n"}, {InputNote::LostAfterQuestionMark, 1, "?b=2"}}},
+        {"lines-leadingBreak", "\np?a=1", both, 1, 0, {{InputNote::SeveralLines, 0, "\n"}}},
+        {"lines-cr", "p?a=1\rq", trim, 1, 0, {{InputNote::SeveralLines, 1, "\r"}}},
+        {"lines-paragraphSeparator", "p?a=1\u2029q", trim, 1, 0, {{InputNote::SeveralLines, 1, "\u2029"}}},
+        {"space-end", "shop?q=shoes ", both, 1, 0, {{InputNote::EndsInSpace, 1, " "}}},
+        {"space-tab", "shop?q=shoes\t", both, 1, 0, {{InputNote::EndsInSpace, 1, "\t"}}},
+        {"space-thenBreak", "shop?q=shoes \n", both, 1, 0, {{InputNote::EndsInLineBreak, 1, "\n"}}},
+        // A second "?" in the first argument cuts it short in either mode;
+        // in path form, a "?" in a kept later argument ends the query.
+        {"question-first",
+         "login?next=/cart?id=5&ref=",
+         trim,
+         1,
+         1,
+         {{InputNote::LostAfterQuestionMark, 1, "?id=5"}}},
+        {"question-later",
+         "page?a=1&b=2?c=3&d=4",
+         both,
+         2,
+         0,
+         {{InputNote::LostAfterQuestionMark, 2, "?c=3&d=4"}}},
+        {"question-laterTrimmed", "page?a=1&b=2?c=3&d=4", trim, 3, 0, {}},
+        {"question-inDropped", "page?a=1&b=2?c=", both, 1, 1, {}},
+        // In path form a value ends at its second "="; each loss is counted.
+        {"equals-one", "p?a=1&b=&c=x=y", both, 2, 1, {{InputNote::LostAfterEquals, 3, "=y"}}},
+        {"equals-three", "p?a=x=y&b=1=2=3&c=d=", both, 2, 1, {{InputNote::LostAfterEquals, 1, "=y", 2}}},
+        {"equals-trimOnly", "p?a=x=y", trim, 1, 0, {}},
+        // A fragment stays inside the argument that holds it.
+        {"fragment-carried", "p?a=1&b=2#top", both, 2, 0, {{InputNote::FragmentCarried, 2, "#top"}}},
+        {"fragment-keepsEmpty", "p?a=1&b=#top", trim, 2, 0, {{InputNote::FragmentKeepsEmpty, 2, "#top"}}},
+        {"fragment-dropped", "p?a=1&b=2#x=", both, 1, 1, {{InputNote::FragmentDropped, 2, "#x="}}},
+        {"fragment-lostBehindQuestion",
+         "p?a=1?x#y",
+         trim,
+         1,
+         0,
+         {{InputNote::LostAfterQuestionMark, 1, "?x#y"}}},
     };
     for (const NoteRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(morvane::NoteOn(this->U(row.input)), row.note);
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        const auto input = this->U(row.input);
+        const typename TestFixture::View view(input);
+        const morvane::Report report = morvane::NoteOn(view, row.mode);
+        EXPECT_EQ(report.kept, row.kept);
+        EXPECT_EQ(report.dropped, row.dropped);
+        ASSERT_EQ(report.notes.size(), row.notes.size()) << ::testing::PrintToString(report.notes);
+        for (std::size_t i = 0; i < row.notes.size(); ++i) {
+            const morvane::Note& note = report.notes[i];
+            EXPECT_EQ(note.kind, row.notes[i].kind) << "note " << i;
+            EXPECT_EQ(note.where.argument, row.notes[i].argument) << "note " << i;
+            EXPECT_EQ(At(view, note.where), this->U(row.notes[i].text)) << "note " << i;
+            EXPECT_EQ(note.count, row.notes[i].count) << "note " << i;
+        }
     }
 }
 
-TEST(Describe, EveryReasonAndNoteHasItsOwnSentence)
+// The sentences as a user reads them: the argument named, its text quoted.
+TYPED_TEST(Conversion, SentencesNameTheArgument)
+{
+    using morvane::Mode;
+    struct Row {
+        const char* name;
+        std::string_view input;
+        std::string_view sentence;
+    };
+    static const Row failures[] = {
+        {"flag", "page?a=1&flag", R"(Argument 2 ("flag") has no "=", so it has no path form.)"},
+        {"adjacentAmps", "page?a=1&&b=2", R"(Argument 2 is empty (as in "&&"), so it has no path form.)"},
+        {"trailingAmp", "page?a=1&", R"(The empty argument after the last "&" has no path form.)"},
+        {"emptyFirst", "page?&a=1", R"(The empty argument between "?" and "&" has no path form.)"},
+        {"emptyBeforeQuestion", "page?a=1&?b=2",
+         R"(Argument 2 is empty before its "?", so it has no path form.)"},
+        {"nothingLeft", "page?a=", "Every argument has an empty value, so none is left."},
+        // A long argument is cut without splitting a character; breaks show as escapes.
+        {"long", "p?a=1&abcdefghijklmnopqrstuvwxyz",
+         R"(Argument 2 ("abcdefghijklmnopqrst...") has no "=", so it has no path form.)"},
+        {"longAstral", "p?a=1&abcdefghijklmnopqrs😀",
+         R"(Argument 2 ("abcdefghijklmnopqrs...") has no "=", so it has no path form.)"},
+        {"lineBreak", "p?a=1&x\ny", R"(Argument 2 ("x\ny") has no "=", so it has no path form.)"},
+    };
+    for (const Row& row : failures) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        const auto input = this->U(row.input);
+        const auto result = morvane::Convert(typename TestFixture::View(input), Mode::PathForm);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(morvane::Describe(result.error(), typename TestFixture::View(input)),
+                  this->U(row.sentence));
+    }
+    static const Row notes[] = {
+        {"lines", "p?a=1\nq", "The input has several lines; they count as one address."},
+        {"lineBreak", "p?a=1\n", "The line break at the end counts as part of the last argument."},
+        {"space", "p?a=1 ", "The space at the end counts as part of the last argument."},
+        {"tab", "p?a=1\t", "The tab at the end counts as part of the last argument."},
+        {"question", "login?next=/cart?id=5&ref=", R"("?id=5" behind a second "?" is left out.)"},
+        {"equals", "p?a=1&c=x=y", R"(Argument 2 loses "=y" behind a second "=".)"},
+        {"equalsTwice", "p?a=x=y&c=1=2", R"(Argument 1 loses "=y" behind a second "=" (1 more does).)"},
+        {"carried", "p?a=1&b=2#top", R"(Argument 2 carries the fragment "#top" along.)"},
+        {"keepsEmpty", "p?a=1&b=#top", R"(Argument 2 is kept: its fragment "#top" hides its empty value.)"},
+        {"dropped", "p?a=1&b=2#x=", R"(Argument 2 is dropped: its fragment "#x=" ends in "=".)"},
+    };
+    std::set<morvane::InputNote> covered;
+    for (const Row& row : notes) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        const auto input = this->U(row.input);
+        const auto report = morvane::NoteOn(typename TestFixture::View(input), Mode::PathForm);
+        ASSERT_EQ(report.notes.size(), 1U);
+        covered.insert(report.notes[0].kind);
+        EXPECT_EQ(morvane::Describe(report.notes[0], typename TestFixture::View(input)),
+                  this->U(row.sentence));
+    }
+    EXPECT_EQ(covered.size(), std::size(morvane::kEveryInputNote)) << "a note kind without a sentence row";
+}
+
+TEST(Describe, EveryReasonHasItsOwnSentence)
 {
     std::set<std::string_view> seen;
     for (const NoResult reason : morvane::kEveryNoResult) {
@@ -448,12 +635,38 @@ TEST(Describe, EveryReasonAndNoteHasItsOwnSentence)
         EXPECT_TRUE(sentence.ends_with('.')) << sentence;
         EXPECT_TRUE(seen.insert(sentence).second) << sentence;
     }
-    for (const morvane::InputNote note : morvane::kEveryInputNote) {
-        const std::string_view sentence = morvane::Describe(note);
-        EXPECT_TRUE(sentence.ends_with('.')) << sentence;
-        EXPECT_TRUE(seen.insert(sentence).second) << sentence;
-    }
-    EXPECT_EQ(morvane::Describe(morvane::InputNote::None), "");
+}
+
+TEST(Describe, Summary)
+{
+    EXPECT_EQ(morvane::Summarize({2, 1, {}}), "Dropped 1 empty argument; kept 2.");
+    EXPECT_EQ(morvane::Summarize({1, 3, {}}), "Dropped 3 empty arguments; kept 1.");
+    EXPECT_EQ(morvane::Summarize({4, 0, {}}), "No empty arguments; kept 4.");
+    EXPECT_EQ(morvane::Summarize({0, 0, {}}), "No empty arguments; kept none.");
+}
+
+// The result behaves as a caller of std::expected would expect.
+TEST(Result, ShapedLikeExpected)
+{
+    using Result = morvane::Result<std::string>;
+    const Result value(std::string("page//a/1"));
+    const Result none(morvane::Failure{NoResult::ArgumentWithoutEquals, {2, 6, 4}});
+    EXPECT_EQ(*value, "page//a/1");
+    EXPECT_EQ(value->size(), 9U);
+    EXPECT_EQ(value.value_or("fallback"), "page//a/1");
+    EXPECT_EQ(none.value_or("fallback"), "fallback");
+    EXPECT_EQ(none.error().where, (morvane::Where{2, 6, 4}));
+    EXPECT_EQ(none.reason(), NoResult::ArgumentWithoutEquals);
+    EXPECT_EQ(value, std::string("page//a/1"));
+    EXPECT_NE(value, std::string("page//a/2"));
+    EXPECT_EQ(none, NoResult::ArgumentWithoutEquals);
+    EXPECT_NE(value, NoResult::ArgumentWithoutEquals);
+    EXPECT_NE(none, Result(NoResult::ArgumentWithoutEquals)); // the same reason, but not where
+    EXPECT_EQ(none, Result(morvane::Failure{NoResult::ArgumentWithoutEquals, {2, 6, 4}}));
+    EXPECT_EQ(::testing::PrintToString(none), "no result (An argument has no \"=\", so it has no path form.) "
+                                              "{argument 2, at 6, 4 units}");
+    Result moved(std::string("x"));
+    EXPECT_EQ(std::move(moved).value_or("y"), "x");
 }
 
 // Bytes that are not UTF-8 pass through; the ASCII delimiters still work.

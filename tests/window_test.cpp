@@ -117,8 +117,13 @@ QStringList StatusSentences()
     for (const auto reason : morvane::kEveryNoResult) {
         sentences << FromUtf8(morvane::Describe(reason));
     }
-    for (const auto note : morvane::kEveryInputNote) {
-        sentences << FromUtf8(morvane::Describe(note));
+    // One input for each note, with a typical short argument.
+    for (const char16_t* input :
+         {u"p?a=1\nq", u"p?a=1\n", u"p?a=1 ", u"p?a=1\t", u"login?next=/cart?id=5&ref=", u"p?a=1&c=x=y",
+          u"p?a=x=y&c=1=2", u"p?a=1&b=2#top", u"p?a=1&b=#top", u"p?a=1&b=2#x="}) {
+        for (const morvane::Note& note : morvane::NoteOn(input, morvane::Mode::PathForm).notes) {
+            sentences << QString::fromStdU16String(morvane::Describe(note, input));
+        }
     }
     return sentences;
 }
@@ -338,7 +343,11 @@ private slots:
         c.text1->setPlainText(input);
         c.trim->click();
         QVERIFY(Held(c.text2).isEmpty());
-        QCOMPARE(c.status->text(), FromUtf8(morvane::Describe(static_cast<morvane::NoResult>(reason))));
+        const std::u16string held = Held(c.text1).toStdU16String();
+        const auto result =
+            morvane::Convert(held, newMode ? morvane::Mode::PathForm : morvane::Mode::TrimOnly);
+        QCOMPARE(int(result.reason()), reason);
+        QCOMPARE(c.status->text(), QString::fromStdU16String(morvane::Describe(result.error(), held)));
 
         c.text1->setPlainText("page?a=1");
         c.trim->click();
@@ -369,9 +378,9 @@ private slots:
         QTest::addColumn<int>("note");
         using morvane::InputNote;
         QTest::newRow("plain") << "p?a=1"
-                               << "p?a=1" << int(InputNote::None);
+                               << "p?a=1" << -1;
         QTest::newRow("spaceInside") << "p?a=x y"
-                                     << "p?a=x y" << int(InputNote::None);
+                                     << "p?a=x y" << -1;
         // Pasted from a terminal: the line break keeps "sort=".
         QTest::newRow("endsInLineFeed") << "shop?q=shoes&sort=\n"
                                         << "shop?q=shoes&sort=\n"
@@ -402,7 +411,20 @@ private slots:
         c.text1->setPlainText(input);
         c.trim->click();
         QCOMPARE(Held(c.text2), expected);
-        QCOMPARE(c.status->text(), FromUtf8(morvane::Describe(static_cast<morvane::InputNote>(note))));
+        // The note's own sentence about the text the box holds, or none.
+        const std::u16string held = Held(c.text1).toStdU16String();
+        const auto notes = morvane::NoteOn(held, morvane::Mode::TrimOnly).notes;
+        QStringList sentences;
+        for (const morvane::Note& each : notes) {
+            sentences << QString::fromStdU16String(morvane::Describe(each, held));
+        }
+        if (note >= 0) {
+            QVERIFY(!notes.empty());
+            QCOMPARE(int(notes[0].kind), note);
+        } else {
+            QVERIFY(notes.empty());
+        }
+        QCOMPARE(c.status->text(), sentences.join(u' '));
     }
 
     // Both boxes give out exactly what they hold, in every way out: the

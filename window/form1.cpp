@@ -74,11 +74,6 @@ TextBox* MakeBox(const char* name, QWidget* parent)
     return box;
 }
 
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -170,30 +165,35 @@ void Form1::cmdTrim_Click()
         chkNewMode->checkState() == Qt::Checked ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
     const auto result = morvane::Convert(input, mode);
     if (!result) {
-        ShowNoResult(result.reason());
+        ShowNoResult(morvane::Describe(result.error(), input));
         return;
     }
-    ShowResult(result.value(), morvane::NoteOn(input));
+    ShowResult(*result, morvane::NoteOn(input, mode), input);
 }
 
-void Form1::ShowResult(std::u16string_view text, morvane::InputNote note)
+// The notes on the input follow the result, each in a sentence of its own.
+void Form1::ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input)
 {
     Text2->setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-    ShowStatus(morvane::Describe(note));
+    QStringList sentences;
+    for (const morvane::Note& note : report.notes) {
+        const std::u16string sentence = morvane::Describe(note, input);
+        sentences << QString::fromUtf16(sentence.data(), static_cast<qsizetype>(sentence.size()));
+    }
+    ShowStatus(sentences.join(u' '));
 }
 
 // An emptied box, so that an earlier result cannot pass for this one.
-void Form1::ShowNoResult(morvane::NoResult reason)
+void Form1::ShowNoResult(const std::u16string& sentence)
 {
     Text2->clear();
-    ShowStatus(morvane::Describe(reason));
+    ShowStatus(QString::fromUtf16(sentence.data(), static_cast<qsizetype>(sentence.size())));
 }
 
 // The sentence also describes the lower box, and each change raises the
 // description events that screen readers announce.
-void Form1::ShowStatus(std::string_view sentence)
+void Form1::ShowStatus(const QString& text)
 {
-    const QString text = FromUtf8(sentence);
     lblStatus->setText(text);
     lblStatus->setAccessibleDescription(text);
     const QString base = QString::fromLatin1(kText2Description);

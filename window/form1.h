@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <string>
 #include <string_view>
 
 class QCheckBox;
@@ -27,9 +28,9 @@ private slots:
 
 private:
     void PlaceControls();
-    void ShowResult(std::u16string_view text, morvane::InputNote note);
-    void ShowNoResult(morvane::NoResult reason);
-    void ShowStatus(std::string_view sentence);
+    void ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input);
+    void ShowNoResult(const std::u16string& sentence);
+    void ShowStatus(const QString& text);
 
     TextBox* Text1;
     TextBox* Text2;

@@ -8,6 +8,7 @@
 // bytes that are not valid UTF-8 pass through untouched.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,26 +32,94 @@ inline constexpr NoResult kEveryNoResult[] = {NoResult::EmptyInput, NoResult::No
                                               NoResult::NothingSurvives, NoResult::ArgumentWithoutEquals,
                                               NoResult::EmptyArgument};
 
-/// A value, or the reason there is none: Result<int>{NoResult::EmptyInput}.has_value() -> false.
+/// Where a reason or a note applies in the text given: in "p?a=1&flag", {2, 6, 4} is argument 2, "flag".
+struct Where {
+    std::size_t argument = 0; // counting from 1 among the text's arguments; 0 when none is meant
+    std::size_t offset = 0;   // of the text meant, in code units from the start of the text given
+    std::size_t length = 0;   // in code units
+    bool operator==(const Where&) const = default;
+};
+
+/// Why there is no result, and where: Convert("p?a=1&flag", PathForm).error() -> {ArgumentWithoutEquals, {2,
+/// 6, 4}}.
+struct Failure {
+    NoResult reason = NoResult::EmptyInput;
+    Where where;
+    bool operator==(const Failure&) const = default;
+};
+
+/// A value, or why there is none, shaped like std::expected: Result<int>{NoResult::EmptyInput}.has_value() ->
+/// false. Reading the value of a Result without one, or the error of one with a value, is a bug that debug
+/// builds stop at; nothing here throws.
 template <typename T>
 class [[nodiscard]] Result {
 public:
     // Implicit, so that a function returns either a value or a reason as it is.
     // cppcheck-suppress noExplicitConstructor
-    Result(T value) : state_(std::move(value)) {}
+    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     // cppcheck-suppress noExplicitConstructor
-    Result(NoResult reason) : state_(reason) {}
+    Result(NoResult reason) : state_(std::in_place_index<1>, Failure{reason, {}}) {}
+    // cppcheck-suppress noExplicitConstructor
+    Result(Failure failure) : state_(std::in_place_index<1>, failure) {}
 
     [[nodiscard]] bool has_value() const { return state_.index() == 0; }
     explicit operator bool() const { return has_value(); }
+
     /// Only when has_value().
-    [[nodiscard]] const T& value() const& { return std::get<0>(state_); }
-    [[nodiscard]] T&& value() && { return std::get<0>(std::move(state_)); }
+    [[nodiscard]] const T& value() const& { return *Value(); }
+    [[nodiscard]] T& value() & { return *Value(); }
+    [[nodiscard]] T&& value() && { return std::move(*Value()); }
+    [[nodiscard]] const T& operator*() const& { return *Value(); }
+    [[nodiscard]] T& operator*() & { return *Value(); }
+    [[nodiscard]] T&& operator*() && { return std::move(*Value()); }
+    [[nodiscard]] const T* operator->() const { return Value(); }
+    [[nodiscard]] T* operator->() { return Value(); }
+
+    /// The value, or `fallback` when there is none: Result<int>{NoResult::EmptyInput}.value_or(7) -> 7.
+    template <typename U>
+    [[nodiscard]] T value_or(U&& fallback) const&
+    {
+        return has_value() ? *Value() : static_cast<T>(std::forward<U>(fallback));
+    }
+    template <typename U>
+    [[nodiscard]] T value_or(U&& fallback) &&
+    {
+        return has_value() ? std::move(*Value()) : static_cast<T>(std::forward<U>(fallback));
+    }
+
     /// Only when !has_value().
-    [[nodiscard]] NoResult reason() const { return std::get<1>(state_); }
+    [[nodiscard]] const Failure& error() const
+    {
+        const Failure* failure = std::get_if<1>(&state_);
+        assert(failure != nullptr && "error() of a Result that holds a value");
+        return *failure;
+    }
+    /// Only when !has_value(): the same as error().reason.
+    [[nodiscard]] NoResult reason() const { return error().reason; }
+
+    friend bool operator==(const Result& a, const Result& b) { return a.state_ == b.state_; }
+    friend bool operator==(const Result& a, const T& value) { return a.has_value() && *a.Value() == value; }
+    /// True when there is no result for that reason, wherever it applies.
+    friend bool operator==(const Result& a, NoResult reason)
+    {
+        return !a.has_value() && a.reason() == reason;
+    }
 
 private:
-    std::variant<T, NoResult> state_;
+    std::variant<T, Failure> state_;
+
+    const T* Value() const
+    {
+        const T* value = std::get_if<0>(&state_);
+        assert(value != nullptr && "value of a Result without one");
+        return value;
+    }
+    T* Value()
+    {
+        T* value = std::get_if<0>(&state_);
+        assert(value != nullptr && "value of a Result without one");
+        return value;
+    }
 };
 
 /// The first stage's result: the trimmed address, which starts with the address part and "?".
@@ -116,24 +185,56 @@ enum class Mode { TrimOnly, PathForm };
 
 /// A sentence for the user, the same in every front end: EmptyInput -> "There is no address to convert.".
 [[nodiscard]] std::string_view Describe(NoResult reason);
+/// The sentence that also names the argument: ({ArgumentWithoutEquals, {2, 6, 4}}, "p?a=1&flag") ->
+/// "Argument 2 (\"flag\") has no \"=\", so it has no path form."
+[[nodiscard]] std::string Describe(const Failure& failure, std::string_view input);
+[[nodiscard]] std::u16string Describe(const Failure& failure, std::u16string_view input);
 
-/// Something about an input that the rules take literally and a user may not expect.
+/// What the rules do with an input that a user may not expect; none of it changes the result.
 enum class InputNote {
-    None,
-    SeveralLines,    // a line break with text after it: all lines are one address
-    EndsInLineBreak, // the last argument ends in the line break, not in "="
-    EndsInSpace,     // the last argument ends in a space or a tab
+    SeveralLines,          // a line break with text after it: all lines are one address
+    EndsInLineBreak,       // the last argument ends in the line break, not in "="
+    EndsInSpace,           // the last argument ends in a space or a tab
+    LostAfterQuestionMark, // a second "?" cuts the first argument short; in path form a later one ends the
+                           // query
+    LostAfterEquals,       // path form: a value's text from a second "=" on is left out ("a=x=y" loses "=y")
+    FragmentCarried,       // a "#" fragment is carried along inside an argument
+    FragmentKeepsEmpty,    // "b=#top": the fragment keeps an argument with an empty value
+    FragmentDropped,       // "b=2#x=": the fragment ends in "=", so its whole argument is dropped
 };
 
-/// Every note worth a word, in declaration order: kEveryInputNote[0] -> InputNote::SeveralLines.
-inline constexpr InputNote kEveryInputNote[] = {InputNote::SeveralLines, InputNote::EndsInLineBreak,
-                                                InputNote::EndsInSpace};
+/// Every note, in declaration order: kEveryInputNote[0] -> InputNote::SeveralLines.
+inline constexpr InputNote kEveryInputNote[] = {
+    InputNote::SeveralLines,          InputNote::EndsInLineBreak, InputNote::EndsInSpace,
+    InputNote::LostAfterQuestionMark, InputNote::LostAfterEquals, InputNote::FragmentCarried,
+    InputNote::FragmentKeepsEmpty,    InputNote::FragmentDropped};
 
-/// The note on an input: "p?a=1\n" -> EndsInLineBreak, "p?a=1\nq" -> SeveralLines, "p?a=1" -> None.
-[[nodiscard]] InputNote NoteOn(std::string_view input);
-[[nodiscard]] InputNote NoteOn(std::u16string_view input);
+/// One note: what, where (the first time), and how many times it applies.
+struct Note {
+    InputNote kind = InputNote::SeveralLines;
+    Where where;
+    std::size_t count = 1;
+    bool operator==(const Note&) const = default;
+};
 
-/// One short sentence for a note; None has none: EndsInSpace -> "The space at the end counts as ...".
-[[nodiscard]] std::string_view Describe(InputNote note);
+/// What a conversion keeps and drops, and its notes in input order.
+struct Report {
+    std::size_t kept = 0;    // arguments in the result (pairs, in path form)
+    std::size_t dropped = 0; // arguments dropped for ending in "="
+    std::vector<Note> notes;
+    bool operator==(const Report&) const = default;
+};
+
+/// The report on an input: ("p?a=1&b=&c=x=y", PathForm) -> {2, 1, {{LostAfterEquals, {3, 12, 2}}}}.
+[[nodiscard]] Report NoteOn(std::string_view input, Mode mode);
+[[nodiscard]] Report NoteOn(std::u16string_view input, Mode mode);
+
+/// One sentence for a note, quoting the text it is about: ({LostAfterEquals, {3, 12, 2}}, "p?a=1&b=&c=x=y")
+/// -> "In argument 3, the text \"=y\" behind a second \"=\" is left out."
+[[nodiscard]] std::string Describe(const Note& note, std::string_view input);
+[[nodiscard]] std::u16string Describe(const Note& note, std::u16string_view input);
+
+/// The summary of a result: {kept 2, dropped 1} -> "Dropped 1 empty argument; kept 2."
+[[nodiscard]] std::string Summarize(const Report& report);
 
 } // namespace morvane
