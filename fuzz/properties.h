@@ -134,7 +134,7 @@ Result<std::basic_string<CharT>> CheckBothStages(std::basic_string_view<CharT> i
                 text[addressPart.size()] == CharT('?'),
             "a trimmed address starts with the address part and a \"?\"");
     // The arguments after the "?" are the survivors, joined by "&".
-    for (const auto& argument : SplitText(text.substr(addressPart.size() + 1), CharT('&'))) {
+    for (const auto& argument : step_by_step::SplitText(text.substr(addressPart.size() + 1), CharT('&'))) {
         Require(argument.empty() || argument.back() != CharT('='), "no surviving argument ends in \"=\"");
     }
 

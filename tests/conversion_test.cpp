@@ -176,13 +176,16 @@ TYPED_TEST(Conversion, HelpersSplitAndReplace)
 {
     using Pieces = std::vector<typename TestFixture::Text>;
     const auto u = [](std::string_view s) { return TestFixture::U(s); };
-    EXPECT_EQ(morvane::SplitText(u(""), TypeParam('&')), Pieces{});
-    EXPECT_EQ(morvane::SplitText(u("abc"), TypeParam('&')), Pieces{u("abc")});
-    EXPECT_EQ(morvane::SplitText(u("&a&&"), TypeParam('&')), (Pieces{u(""), u("a"), u(""), u("")}));
-    EXPECT_EQ(morvane::ReplaceAll(u("aaa"), u("aa"), u("b")), u("ba"));
-    EXPECT_EQ(morvane::ReplaceAll(u("%2F"), u("%2F"), u("%2F%2F")), u("%2F%2F"));
-    EXPECT_EQ(morvane::ReplaceAll(u(""), u("a"), u("b")), u(""));
-    EXPECT_EQ(morvane::ReplaceAll(u("ab"), u(""), u("x")), u("ab"));
+    using View = typename TestFixture::View;
+    using morvane::step_by_step::ReplaceAll;
+    using morvane::step_by_step::SplitText;
+    EXPECT_EQ(SplitText(View(u("")), TypeParam('&')), Pieces{});
+    EXPECT_EQ(SplitText(View(u("abc")), TypeParam('&')), Pieces{u("abc")});
+    EXPECT_EQ(SplitText(View(u("&a&&")), TypeParam('&')), (Pieces{u(""), u("a"), u(""), u("")}));
+    EXPECT_EQ(ReplaceAll(View(u("aaa")), View(u("aa")), View(u("b"))), u("ba"));
+    EXPECT_EQ(ReplaceAll(View(u("%2F")), View(u("%2F")), View(u("%2F%2F"))), u("%2F%2F"));
+    EXPECT_EQ(ReplaceAll(View(u("")), View(u("a")), View(u("b"))), u(""));
+    EXPECT_EQ(ReplaceAll(View(u("ab")), View(u("")), View(u("x"))), u("ab"));
 }
 
 TYPED_TEST(Conversion, EncodeBrackets)

@@ -3,6 +3,7 @@
 // fuzz targets and the benchmark hold the core to it.
 #pragma once
 
+#include "text_helpers.h"
 #include <morvane/conversion.h>
 
 #include <optional>

@@ -167,16 +167,6 @@ enum class Mode { TrimOnly, PathForm };
 [[nodiscard]] Result<std::u16string> RewriteToPathForm(std::u16string_view trimmed,
                                                        std::u16string_view addressPart);
 
-/// The pieces between delimiters; the empty text has none: SplitText("a&&b", '&') -> {"a", "", "b"}.
-[[nodiscard]] std::vector<std::string> SplitText(std::string_view text, char delimiter);
-[[nodiscard]] std::vector<std::u16string> SplitText(std::u16string_view text, char16_t delimiter);
-
-/// Replaces left to right, never rescanning inserted text: ReplaceAll("aaa", "aa", "b") -> "ba".
-[[nodiscard]] std::string ReplaceAll(std::string_view text, std::string_view find,
-                                     std::string_view replacement);
-[[nodiscard]] std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find,
-                                        std::u16string_view replacement);
-
 /// Escapes square brackets: "f[x]" -> "f%5Bx%5D".
 [[nodiscard]] std::string EncodeBrackets(std::string_view text);
 [[nodiscard]] std::u16string EncodeBrackets(std::u16string_view text);
