@@ -11,9 +11,71 @@
 namespace morvane {
 
 /// Appends to `out` through a stack block: on "x", Put(u'a'), Put(u"bc"), Finish() -> u"xabc", 3.
+/// Copies units [from, to) of the text, sixteen bytes at a time where the text is readable that far, else
+/// exactly: PutRunOf(out, text, 2, 5) appends text[2..5).
+template <typename Writer, typename CharT>
+[[gnu::always_inline]] inline void PutRunOf(Writer& out, const scan::Scanner<CharT>& text, std::size_t from,
+                                            std::size_t to)
+{
+    const std::size_t length = to - from;
+    if (text.Readable(from) >= length + 16 / sizeof(CharT)) {
+        out.PutWindow(text.Source(from), length);
+    } else {
+        out.PutExactly(text.Source(from), length);
+    }
+}
+
+/// Writes into room already made, with no check and the position kept in a register: what one short pair
+/// writes. Output::Reserve gives one, Output::Commit takes its position back.
+template <typename CharT>
+class Reserved {
+public:
+    using Unit = CharT;
+
+    explicit Reserved(CharT* at) : at_(at) {}
+
+    void Room(std::size_t /*units*/) const {}
+    void Put(CharT unit) { *at_++ = unit; }
+    template <std::size_t N>
+    void Put(const std::array<CharT, N>& units)
+    {
+        std::memcpy(at_, units.data(), sizeof units);
+        at_ += N;
+    }
+    /// As Output::PutWindow.
+    [[gnu::always_inline]] void PutWindow(const CharT* from, std::size_t length)
+    {
+        constexpr std::size_t kChunk = 16 / sizeof(CharT);
+        CharT* const at = at_;
+        std::size_t k = 0;
+        do {
+            std::memcpy(at + k, from + k, 16);
+            k += kChunk;
+        } while (k < length);
+        at_ = at + length;
+    }
+    void PutExactly(const CharT* from, std::size_t length)
+    {
+        std::memcpy(at_, from, length * sizeof(CharT));
+        at_ += length;
+    }
+    /// Units [from, to) of the scanner's text, at most a window of them.
+    [[gnu::always_inline]] void PutRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
+    {
+        assert(to - from <= scan::kWindowUnits);
+        PutRunOf(*this, text, from, to);
+    }
+    [[nodiscard]] CharT* At() const { return at_; }
+
+private:
+    CharT* at_;
+};
+
 template <typename CharT>
 class Output {
 public:
+    using Unit = CharT;
+
     /// Units one step may ask room for.
     static constexpr std::size_t kBlockUnits = 4096;
 
@@ -44,29 +106,36 @@ public:
         at_ += N;
     }
 
-    /// Writes the `length` <= kWindowUnits units of a whole window read at `from`; what it writes beyond
-    /// them the next write overwrites.
-    void PutWindow(const CharT* from, std::size_t length)
+    /// Writes `length` <= kWindowUnits units from `from`, which is readable sixteen bytes beyond them,
+    /// sixteen bytes at a time: what it writes beyond them the next write overwrites.
+    [[gnu::always_inline]] void PutWindow(const CharT* from, std::size_t length)
     {
         assert(length <= scan::kWindowUnits);
-        std::memcpy(at_, from, sizeof(CharT) * scan::kWindowUnits);
+        constexpr std::size_t kChunk = 16 / sizeof(CharT);
+        CharT* const at = at_;
+        std::size_t k = 0;
+        do {
+            std::memcpy(at + k, from + k, 16);
+            k += kChunk;
+        } while (k < length);
+        at_ = at + length;
+    }
+
+    void PutExactly(const CharT* from, std::size_t length)
+    {
+        std::memcpy(at_, from, length * sizeof(CharT));
         at_ += length;
     }
 
     /// Copies units [from, to) of the scanner's text, a whole window at a time.
-    void PutRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
+    [[gnu::always_inline]] void PutRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
     {
         if (to - from <= scan::kWindowUnits) {
             Room(to - from);
-            PutWindow(text.Source(from), to - from);
+            PutRunOf(*this, text, from, to);
             return;
         }
-        while (from < to) {
-            const std::size_t length = std::min(to - from, scan::kWindowUnits);
-            Room(length);
-            PutWindow(text.Source(from), length);
-            from += length;
-        }
+        PutLongRun(text, from, to);
     }
 
     /// Copies any text, however long.
@@ -83,6 +152,15 @@ public:
         }
         at_ += text.size();
     }
+
+    /// Room for `units` <= kBlockUnits, to be written with no further check.
+    [[nodiscard]] Reserved<CharT> Reserve(std::size_t units)
+    {
+        Room(units);
+        return Reserved<CharT>(at_);
+    }
+    /// Goes on behind what `reserved` wrote.
+    void Commit(const Reserved<CharT>& reserved) { at_ = reserved.At(); }
 
     /// The units written since the last flush, to be patched: At()[-1] is the last one.
     [[nodiscard]] CharT* At() { return at_; }
@@ -113,6 +191,16 @@ public:
     }
 
 private:
+    void PutLongRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
+    {
+        while (from < to) {
+            const std::size_t length = std::min(to - from, scan::kWindowUnits);
+            Room(length);
+            PutRunOf(*this, text, from, from + length);
+            from += length;
+        }
+    }
+
     void Flush()
     {
         out_.append(block_, static_cast<std::size_t>(at_ - block_));

@@ -108,7 +108,7 @@ const std::array<CharT, 11>* SpellingAt(View<CharT> piece, std::size_t i)
 /// holds a "%" and a "]" (in either order), or a "%5D" whose removal can join a "%" or "%2" in front of it
 /// to what follows: "f%5Bsize%5D" -> false, "%2%5DF" -> true.
 template <typename CharT, typename Stops>
-[[nodiscard]] bool NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
+[[nodiscard]] [[gnu::always_inline]] inline bool NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
                                       std::size_t end)
 {
     const View<CharT> key = text.Text().substr(start, end - start);
@@ -140,8 +140,8 @@ template <typename CharT, typename Stops>
 }
 
 /// The key [start, end) in one pass, when NeedsLiteralPasses is false: "f%5Bx%5D%2F" -> "f-x-percent-2F".
-template <typename CharT, typename Stops>
-void WriteKeyInOnePass(Output<CharT>& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
+template <typename CharT, typename Stops, typename Out>
+[[gnu::always_inline]] inline void WriteKeyInOnePass(Out& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
                        std::size_t end)
 {
     const View<CharT> key = text.Text().substr(start, end - start);
@@ -179,10 +179,12 @@ namespace literal {
 // begin inside itself, so a unit that breaks a match only restarts it.
 
 // The last pass: "%2F" and "%26" spelled out, into the output.
-template <typename CharT>
+template <typename Out>
 class Spelling {
 public:
-    explicit Spelling(Output<CharT>& to) : to_(to) {}
+    using CharT = typename Out::Unit;
+
+    explicit Spelling(Out& to) : to_(to) {}
 
     void Put(CharT unit)
     {
@@ -229,15 +231,17 @@ private:
         to_.Put(unit);
     }
 
-    Output<CharT>& to_;
+    Out& to_;
     int held_ = 0; // of "%2"
 };
 
 // The pass before it: "%5D" goes.
-template <typename CharT>
+template <typename Out>
 class CloseEscapeRemoval {
 public:
-    explicit CloseEscapeRemoval(Spelling<CharT>& next) : next_(next) {}
+    using CharT = typename Out::Unit;
+
+    explicit CloseEscapeRemoval(Spelling<Out>& next) : next_(next) {}
 
     void Put(CharT unit)
     {
@@ -276,18 +280,18 @@ public:
     }
 
 private:
-    Spelling<CharT>& next_;
+    Spelling<Out>& next_;
     int held_ = 0; // of "%5"
 };
 
 } // namespace literal
 
 /// The key [start, end) pass after pass, as the rules state it: "%2]F" -> "-percent-2F".
-template <typename CharT>
-void WriteKeyLiterally(Output<CharT>& to, View<CharT> key)
+template <typename Out, typename CharT>
+void WriteKeyLiterally(Out& to, View<CharT> key)
 {
-    literal::Spelling<CharT> spelling(to);
-    literal::CloseEscapeRemoval<CharT> closeEscapes(spelling);
+    literal::Spelling<Out> spelling(to);
+    literal::CloseEscapeRemoval<Out> closeEscapes(spelling);
     // The first three passes in one: no two of "[", "%5B" and "]" overlap,
     // and a "%5B" that removing a "]" completes ("%5]B") comes too late for
     // its pass, which reading the key as it stands also gives.
@@ -309,8 +313,8 @@ void WriteKeyLiterally(Output<CharT>& to, View<CharT> key)
 }
 
 /// A key's path form: in one pass unless that could differ from the passes one after the other.
-template <typename CharT, typename Stops>
-void WriteKey(Output<CharT>& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
+template <typename CharT, typename Stops, typename Out>
+[[gnu::always_inline]] inline void WriteKey(Out& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
               std::size_t end)
 {
     if (NeedsLiteralPasses(text, stops, start, end)) {
@@ -324,8 +328,8 @@ void WriteKey(Output<CharT>& to, const scan::Scanner<CharT>& text, Stops& stops,
 
 /// A value's path form, [start, end) up to ValueEnd: "%20" becomes "+", "%2F" and "%26" are spelled out,
 /// brackets stay: "a%20[b]%2F" -> "a+[b]-percent-2F".
-template <typename CharT, typename Stops>
-void WriteValue(Output<CharT>& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
+template <typename CharT, typename Stops, typename Out>
+[[gnu::always_inline]] inline void WriteValue(Out& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
                 std::size_t end)
 {
     const View<CharT> value = text.Text().substr(start, end - start);
@@ -355,8 +359,8 @@ void WriteValue(Output<CharT>& to, const scan::Scanner<CharT>& text, Stops& stop
 // ---- Pairs ------------------------------------------------------------
 
 // The pair [start, stop) with the special units found through `stops`.
-template <typename CharT, typename Stops>
-PairStatus WritePairWith(Output<CharT>& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
+template <typename CharT, typename Stops, typename Out>
+[[gnu::always_inline]] inline PairStatus WritePairWith(Out& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
                          std::size_t stop)
 {
     const std::size_t keyEnd = KeyEnd(stops, start, stop);
@@ -388,13 +392,19 @@ template <typename CharT>
                 // it stands, a whole window at once, and patched.
                 to.Room(length + 1);
                 CharT* const at = to.At();
-                to.PutWindow(text.Source(start), length);
+                to.PutRun(text, start, stop);
                 at[std::countr_zero(equals)] = CharT('/');
                 to.Put(CharT('/'));
                 return PairStatus::Written;
             }
+            // A key's path form is at most four units a unit long ("%2F"
+            // spelled out), a value's no longer than it is, so the pair
+            // fits room made once.
             WindowStops stops(start, special, equals);
-            return WritePairWith(to, text, stops, start, stop);
+            Reserved<CharT> reserved = to.Reserve(4 * length + 2);
+            const PairStatus status = WritePairWith(reserved, text, stops, start, stop);
+            to.Commit(reserved);
+            return status;
         }
     }
     ScannerStops<CharT> stops(text);

@@ -66,7 +66,7 @@ public:
     }
 
     /// The next argument, or false when the query has no more.
-    bool Next(Argument& argument)
+    [[gnu::always_inline]] bool Next(Argument& argument)
     {
         if (done_) {
             return false;
@@ -104,7 +104,7 @@ public:
 private:
     // The first "&" and the first "?" from the argument's start, each found
     // in the window already classified when the argument lies inside it.
-    void FindEnd(Argument& argument)
+    [[gnu::always_inline]] void FindEnd(Argument& argument)
     {
         const std::size_t start = argument.start;
         const std::size_t size = text_.Size();
@@ -150,7 +150,7 @@ public:
     }
 
     /// The next pair, or false when there is none.
-    bool Next(Argument& pair)
+    [[gnu::always_inline]] bool Next(Argument& pair)
     {
         if (held_) {
             held_ = false;
@@ -179,7 +179,7 @@ public:
     [[nodiscard]] std::size_t QueryEnd() const { return queryEnd_; }
 
 private:
-    bool NextSurvivor(Argument& argument)
+    [[gnu::always_inline]] bool NextSurvivor(Argument& argument)
     {
         while (!ended_ && walker_.Next(argument)) {
             if (argument.survives) {

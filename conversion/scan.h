@@ -62,21 +62,30 @@ Classes Classify(const Kernel& kernel, const CharT* window)
     }
 }
 
-/// A text read a window at a time with no length check: the last window's worth is copied once, padded with
-/// NUL (none of the characters looked for), so that a whole window can be loaded from any position. The
-/// masks of the window last loaded serve every question about the units it holds:
-/// Scanner(k, "ab=c&").Next(0, &Classes::special) -> 2.
+/// A text read a window at a time with no length check: every load reads a whole window inside the text,
+/// the last one shifted so that its first bit stands for the unit asked about, and a text shorter than a
+/// window is read from a copy padded with NUL (none of the characters looked for). The masks of the window
+/// last loaded serve every question about the units it holds: Scanner(k, "ab=c&").Next(0, &Classes::special)
+/// -> 2.
 template <typename CharT>
 class Scanner {
 public:
     Scanner(const Kernel& kernel, View<CharT> text) : kernel_(kernel), text_(text)
     {
-        tailStart_ = text.size() > kWindowUnits ? text.size() - kWindowUnits : 0;
-        const std::size_t copied = text.size() - tailStart_;
-        if (copied != 0) {
-            std::memcpy(tail_, text.data() + tailStart_, copied * sizeof(CharT));
+        if (text.size() < kWindowUnits) {
+            // Copied once, and read only after the copy has long been
+            // written: a load right behind the stores that fill its bytes
+            // waits for them.
+            std::memset(short_, 0, sizeof short_);
+            if (!text.empty()) {
+                std::memcpy(short_, text.data(), text.size() * sizeof(CharT));
+            }
+            units_ = short_;
+            readable_ = 2 * kWindowUnits;
+        } else {
+            units_ = text.data();
+            readable_ = text.size();
         }
-        std::memset(tail_ + copied, 0, (2 * kWindowUnits - copied) * sizeof(CharT));
     }
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
@@ -86,11 +95,9 @@ public:
     [[nodiscard]] std::size_t Size() const { return text_.size(); }
     [[nodiscard]] CharT operator[](std::size_t i) const { return text_[i]; }
 
-    /// kWindowUnits readable units from `at` <= Size(): the text itself, or its padded copy near the end.
-    [[nodiscard]] const CharT* Source(std::size_t at) const
-    {
-        return at + kWindowUnits <= text_.size() ? text_.data() + at : tail_ + (at - tailStart_);
-    }
+    /// The units from `at` <= Size() on, readable for Readable(at) units: the text's own, or its padded copy.
+    [[nodiscard]] const CharT* Source(std::size_t at) const { return units_ + at; }
+    [[nodiscard]] std::size_t Readable(std::size_t at) const { return readable_ - at; }
 
     /// The masks from `at` < Size() on, bit 0 for unit `at`; they hold for Reach(at) units. Classifies a new
     /// window only when `at` is outside the last one.
@@ -112,7 +119,16 @@ public:
     void Load(std::size_t at)
     {
         base_ = at;
-        classes_ = Classify(kernel_, Source(at));
+        if (at + kWindowUnits <= readable_) {
+            classes_ = Classify(kernel_, units_ + at);
+            return;
+        }
+        // The text's last window, shifted: no bit stands past its end.
+        const std::size_t last = readable_ - kWindowUnits;
+        const Classes window = Classify(kernel_, units_ + last);
+        const std::size_t shift = at - last;
+        classes_ = {window.special >> shift, window.ampersand >> shift, window.question >> shift,
+                    window.equals >> shift};
     }
 
     /// The first unit at or after `from` and in front of `limit` that `which` marks, or `limit`:
@@ -138,8 +154,9 @@ public:
 private:
     const Kernel& kernel_;
     View<CharT> text_;
-    std::size_t tailStart_ = 0;
-    CharT tail_[2 * kWindowUnits];
+    const CharT* units_ = nullptr;
+    std::size_t readable_ = 0;
+    CharT short_[2 * kWindowUnits];
     // The window last classified; none yet, so the first question loads one.
     std::size_t base_ = npos / 2;
     Classes classes_;
