@@ -54,10 +54,19 @@ public:
         } while (k < length);
         at_ = at + length;
     }
+    // Near the end of the text: whole chunks while they lie inside the run, then a unit at a time.
     void PutExactly(const CharT* from, std::size_t length)
     {
-        std::memcpy(at_, from, length * sizeof(CharT));
-        at_ += length;
+        constexpr std::size_t kChunk = 16 / sizeof(CharT);
+        CharT* const at = at_;
+        std::size_t k = 0;
+        for (; k + kChunk <= length; k += kChunk) {
+            std::memcpy(at + k, from + k, 16);
+        }
+        for (; k < length; ++k) {
+            at[k] = from[k];
+        }
+        at_ = at + length;
     }
     /// Units [from, to) of the scanner's text, at most a window of them.
     [[gnu::always_inline]] void PutRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
@@ -121,10 +130,19 @@ public:
         at_ = at + length;
     }
 
+    // Near the end of the text: whole chunks while they lie inside the run, then a unit at a time.
     void PutExactly(const CharT* from, std::size_t length)
     {
-        std::memcpy(at_, from, length * sizeof(CharT));
-        at_ += length;
+        constexpr std::size_t kChunk = 16 / sizeof(CharT);
+        CharT* const at = at_;
+        std::size_t k = 0;
+        for (; k + kChunk <= length; k += kChunk) {
+            std::memcpy(at + k, from + k, 16);
+        }
+        for (; k < length; ++k) {
+            at[k] = from[k];
+        }
+        at_ = at + length;
     }
 
     /// Copies units [from, to) of the scanner's text, a whole window at a time.

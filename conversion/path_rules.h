@@ -36,10 +36,11 @@ public:
     }
 
 private:
+    // `limit` is less than a window from `from`, so its own bit stops the search.
     [[nodiscard]] std::size_t Find(std::uint64_t mask, std::size_t from, std::size_t limit) const
     {
-        const std::uint64_t ahead = mask >> (from - start_);
-        return ahead != 0 ? std::min(from + static_cast<std::size_t>(std::countr_zero(ahead)), limit) : limit;
+        const std::uint64_t ahead = (mask >> (from - start_)) | std::uint64_t{1} << (limit - from);
+        return from + static_cast<std::size_t>(std::countr_zero(ahead));
     }
 
     std::size_t start_;
@@ -80,19 +81,33 @@ template <typename Stops>
     return stops.Equals(valueStart, stop);
 }
 
-// The spelled-out form of "%2F" or "%26" at `i` of `piece`, or null for anything else. Both run over the
-// finished path, but neither holds a "/", so no match straddles two segments and each segment can be
-// spelled out on its own; and neither can make or break the other's match, so one scan does both.
+// "%2F" and "%26" are spelled out over the finished path, but neither holds a
+// "/", so no match straddles two segments and each segment can be spelled
+// out on its own; neither can make or break the other's match, so one scan
+// does both.
+
+/// The escapes the rules act on.
+enum class Escape { None, OpenBracket, CloseBracket, Slash, Ampersand, Space };
+
+/// Which escape the "%" at `i` of `piece` begins, reading its two units once: ("a%5D", 1) -> CloseBracket.
 template <typename CharT>
-const std::array<CharT, 11>* SpellingAt(View<CharT> piece, std::size_t i)
+[[nodiscard]] Escape EscapeAt(View<CharT> piece, std::size_t i)
 {
-    if (IsEscapeAt(piece, i, '2', 'F')) {
-        return &Patterns<CharT>::kSlashEscapeSpelledOut;
+    if (i + 2 >= piece.size()) {
+        return Escape::None;
     }
-    if (IsEscapeAt(piece, i, '2', '6')) {
-        return &Patterns<CharT>::kAmpersandEscapeSpelledOut;
+    const CharT first = piece[i + 1];
+    const CharT second = piece[i + 2];
+    if (first == CharT('5')) {
+        return second == CharT('B') ? Escape::OpenBracket : second == CharT('D') ? Escape::CloseBracket : Escape::None;
     }
-    return nullptr;
+    if (first == CharT('2')) {
+        return second == CharT('F')   ? Escape::Slash
+               : second == CharT('6') ? Escape::Ampersand
+               : second == CharT('0') ? Escape::Space
+                                      : Escape::None;
+    }
+    return Escape::None;
 }
 
 // ---- Keys -------------------------------------------------------------
@@ -124,7 +139,7 @@ template <typename CharT, typename Stops>
             close = true;
         } else if (key[i] == CharT('%')) {
             percent = true;
-            if (i > 0 && IsEscapeAt(key, i, '5', 'D')) {
+            if (i > 0 && EscapeAt(key, i) == Escape::CloseBracket) {
                 // A run of removals joins the units on either side of the
                 // whole run, so its first "%5D" is the one to look in front of.
                 const CharT before = key[i - 1];
@@ -154,20 +169,33 @@ template <typename CharT, typename Stops, typename Out>
         const std::size_t i = special - start;
         to.Room(Patterns<CharT>::kSlashEscapeSpelledOut.size());
         at = special + 1;
-        if (key[i] == CharT('[')) {
+        const CharT unit = key[i];
+        if (unit == CharT('[')) {
             to.Put(CharT('-'));
-        } else if (key[i] == CharT(']')) {
-            // dropped
-        } else if (IsEscapeAt(key, i, '5', 'B')) {
+            continue;
+        }
+        if (unit == CharT(']')) {
+            continue; // dropped
+        }
+        switch (EscapeAt(key, i)) {
+        case Escape::OpenBracket:
             to.Put(CharT('-'));
             at += 2;
-        } else if (IsEscapeAt(key, i, '5', 'D')) {
+            break;
+        case Escape::CloseBracket:
             at += 2;
-        } else if (const auto* spelling = SpellingAt(key, i)) {
-            to.Put(*spelling);
+            break;
+        case Escape::Slash:
+            to.Put(Patterns<CharT>::kSlashEscapeSpelledOut);
             at += 2;
-        } else {
-            to.Put(key[i]); // a "%" of nothing special
+            break;
+        case Escape::Ampersand:
+            to.Put(Patterns<CharT>::kAmpersandEscapeSpelledOut);
+            at += 2;
+            break;
+        default:
+            to.Put(unit); // a "%" of nothing special ("%20" is one in keys)
+            break;
         }
     }
 }
@@ -344,14 +372,23 @@ template <typename CharT, typename Stops, typename Out>
         at = special + 1;
         // "%20" and the spelled-out escapes never overlap, and "+" is in
         // none of them, so one scan does both passes.
-        if (IsEscapeAt(value, i, '2', '0')) {
+        const CharT unit = value[i];
+        switch (unit == CharT('%') ? EscapeAt(value, i) : Escape::None) {
+        case Escape::Space:
             to.Put(CharT('+'));
             at += 2;
-        } else if (const auto* spelling = SpellingAt(value, i)) {
-            to.Put(*spelling);
+            break;
+        case Escape::Slash:
+            to.Put(Patterns<CharT>::kSlashEscapeSpelledOut);
             at += 2;
-        } else {
-            to.Put(value[i]); // a bracket, which values keep, or a "%" of nothing special
+            break;
+        case Escape::Ampersand:
+            to.Put(Patterns<CharT>::kAmpersandEscapeSpelledOut);
+            at += 2;
+            break;
+        default:
+            to.Put(unit); // a bracket, which values keep, or a "%" of nothing special
+            break;
         }
     }
 }
