@@ -62,8 +62,8 @@ const Text kBracketKeys = u"https://shop.example.com/search/results?f%5Bsize%5D=
 // Both stages as a caller converting many addresses runs them: appended to
 // one string that is reused, so nothing is allocated once it has grown.
 template <typename CharT>
-void AppendWith(benchmark::State& state, const morvane::scan::Kernel& kernel, const std::basic_string<CharT>& input,
-                morvane::Mode mode)
+void AppendWith(benchmark::State& state, const morvane::scan::Kernel& kernel,
+                const std::basic_string<CharT>& input, morvane::Mode mode)
 {
     std::basic_string<CharT> out;
     // Every input here has a result; a failure would time the wrong path.

@@ -99,7 +99,9 @@ template <typename CharT>
     const CharT first = piece[i + 1];
     const CharT second = piece[i + 2];
     if (first == CharT('5')) {
-        return second == CharT('B') ? Escape::OpenBracket : second == CharT('D') ? Escape::CloseBracket : Escape::None;
+        return second == CharT('B')   ? Escape::OpenBracket
+               : second == CharT('D') ? Escape::CloseBracket
+                                      : Escape::None;
     }
     if (first == CharT('2')) {
         return second == CharT('F')   ? Escape::Slash
@@ -123,8 +125,8 @@ template <typename CharT>
 /// holds a "%" and a "]" (in either order), or a "%5D" whose removal can join a "%" or "%2" in front of it
 /// to what follows: "f%5Bsize%5D" -> false, "%2%5DF" -> true.
 template <typename CharT, typename Stops>
-[[nodiscard]] [[gnu::always_inline]] inline bool NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
-                                      std::size_t end)
+[[nodiscard]] [[gnu::always_inline]] inline bool
+NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t start, std::size_t end)
 {
     const View<CharT> key = text.Text().substr(start, end - start);
     bool percent = false;
@@ -156,8 +158,8 @@ template <typename CharT, typename Stops>
 
 /// The key [start, end) in one pass, when NeedsLiteralPasses is false: "f%5Bx%5D%2F" -> "f-x-percent-2F".
 template <typename CharT, typename Stops, typename Out>
-[[gnu::always_inline]] inline void WriteKeyInOnePass(Out& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
-                       std::size_t end)
+[[gnu::always_inline]] inline void WriteKeyInOnePass(Out& to, const scan::Scanner<CharT>& text, Stops& stops,
+                                                     std::size_t start, std::size_t end)
 {
     const View<CharT> key = text.Text().substr(start, end - start);
     for (std::size_t at = start;;) {
@@ -342,8 +344,8 @@ void WriteKeyLiterally(Out& to, View<CharT> key)
 
 /// A key's path form: in one pass unless that could differ from the passes one after the other.
 template <typename CharT, typename Stops, typename Out>
-[[gnu::always_inline]] inline void WriteKey(Out& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
-              std::size_t end)
+[[gnu::always_inline]] inline void WriteKey(Out& to, const scan::Scanner<CharT>& text, Stops& stops,
+                                            std::size_t start, std::size_t end)
 {
     if (NeedsLiteralPasses(text, stops, start, end)) {
         WriteKeyLiterally(to, text.Text().substr(start, end - start));
@@ -357,8 +359,8 @@ template <typename CharT, typename Stops, typename Out>
 /// A value's path form, [start, end) up to ValueEnd: "%20" becomes "+", "%2F" and "%26" are spelled out,
 /// brackets stay: "a%20[b]%2F" -> "a+[b]-percent-2F".
 template <typename CharT, typename Stops, typename Out>
-[[gnu::always_inline]] inline void WriteValue(Out& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
-                std::size_t end)
+[[gnu::always_inline]] inline void WriteValue(Out& to, const scan::Scanner<CharT>& text, Stops& stops,
+                                              std::size_t start, std::size_t end)
 {
     const View<CharT> value = text.Text().substr(start, end - start);
     for (std::size_t at = start;;) {
@@ -397,8 +399,8 @@ template <typename CharT, typename Stops, typename Out>
 
 // The pair [start, stop) with the special units found through `stops`.
 template <typename CharT, typename Stops, typename Out>
-[[gnu::always_inline]] inline PairStatus WritePairWith(Out& to, const scan::Scanner<CharT>& text, Stops& stops, std::size_t start,
-                         std::size_t stop)
+[[gnu::always_inline]] inline PairStatus WritePairWith(Out& to, const scan::Scanner<CharT>& text,
+                                                       Stops& stops, std::size_t start, std::size_t stop)
 {
     const std::size_t keyEnd = KeyEnd(stops, start, stop);
     if (keyEnd == stop) {

@@ -122,8 +122,8 @@ private:
         if (ahead.ampersand != 0) {
             argument.end = start + static_cast<std::size_t>(std::countr_zero(ahead.ampersand));
             const std::uint64_t question = ahead.question & scan::LowBits(argument.end - start);
-            argument.stop = question != 0 ? start + static_cast<std::size_t>(std::countr_zero(question))
-                                          : argument.end;
+            argument.stop =
+                question != 0 ? start + static_cast<std::size_t>(std::countr_zero(question)) : argument.end;
         } else {
             argument.end = text_.Next(start, &scan::Classes::ampersand);
             argument.stop = text_.Next(start, &scan::Classes::question, argument.end);
@@ -145,7 +145,8 @@ private:
 template <typename CharT>
 class Pairs {
 public:
-    Pairs(scan::Scanner<CharT>& text, std::size_t question, Reading reading) : walker_(text, question, reading)
+    Pairs(scan::Scanner<CharT>& text, std::size_t question, Reading reading)
+        : walker_(text, question, reading)
     {
     }
 
@@ -215,8 +216,7 @@ void ForEachDropped(scan::Scanner<CharT>& text, std::size_t from, Dropped&& drop
         text.Load(base);
         const scan::Classes window = text.From(base);
         for (std::uint64_t drops = window.ampersand & (window.equals << 1 | std::uint64_t{equalsBefore});
-             drops != 0;
-             drops &= drops - 1) {
+             drops != 0; drops &= drops - 1) {
             const auto bit = static_cast<std::size_t>(std::countr_zero(drops));
             const std::uint64_t before = window.ampersand & scan::LowBits(bit);
             const std::size_t leading =

@@ -46,8 +46,8 @@ FirstStage ReadFirstStage(View<CharT> input)
             read.firstEnd = argument.end;
             read.cut = argument.stop < argument.end ? argument.stop : npos;
         }
-        read.arguments.push_back(
-            {argument.number, argument.start, argument.number == 1 ? argument.stop : argument.end, argument.survives});
+        read.arguments.push_back({argument.number, argument.start,
+                                  argument.number == 1 ? argument.stop : argument.end, argument.survives});
     }
     return read;
 }
@@ -184,7 +184,8 @@ Report NoteOnImpl(View<CharT> input, Mode mode)
             for (const Pair& pair : path.pairs) {
                 const std::size_t stop = pair.begin + pair.length;
                 const std::size_t keyEnd = path_rules::KeyEnd(stops, pair.begin, stop);
-                const std::size_t valueEnd = keyEnd == stop ? stop : path_rules::ValueEnd(stops, keyEnd + 1, stop);
+                const std::size_t valueEnd =
+                    keyEnd == stop ? stop : path_rules::ValueEnd(stops, keyEnd + 1, stop);
                 if (valueEnd == stop) {
                     continue;
                 }

@@ -20,8 +20,8 @@ MORVANE_AVX512 Classes Of(__m512i bytes)
     classes.ampersand = Is(bytes, '&');
     classes.question = Is(bytes, '?');
     classes.equals = Is(bytes, '=');
-    classes.special = classes.ampersand | classes.question | classes.equals | Is(bytes, '%') | Is(bytes, '[') |
-                      Is(bytes, ']');
+    classes.special = classes.ampersand | classes.question | classes.equals | Is(bytes, '%') |
+                      Is(bytes, '[') | Is(bytes, ']');
     return classes;
 }
 

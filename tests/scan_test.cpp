@@ -1,5 +1,6 @@
 // Every kernel this processor runs against the portable one, window by window.
 #include "conversion_with.h"
+#include "path_rules.h"
 #include "scan.h"
 #include "step_by_step.h"
 
@@ -13,8 +14,8 @@
 
 namespace {
 
-using morvane::scan::kWindowUnits;
 using morvane::scan::Kernel;
+using morvane::scan::kWindowUnits;
 
 template <typename CharT>
 class Kernels : public ::testing::Test {
@@ -153,15 +154,16 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
         const auto slowPath = slowTrim ? morvane::step_by_step::Rewrite(View(slowTrim.value().trimmed),
                                                                         View(slowTrim.value().addressPart()))
                                        : morvane::Result<Text>(slowTrim.reason());
-        const auto slowTrimmed =
-            slowTrim ? morvane::Result<Text>(slowTrim.value().trimmed) : morvane::Result<Text>(slowTrim.reason());
+        const auto slowTrimmed = slowTrim ? morvane::Result<Text>(slowTrim.value().trimmed)
+                                          : morvane::Result<Text>(slowTrim.reason());
         for (const Kernel* kernel : morvane::scan::Supported()) {
             for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
                 const auto& slow = mode == morvane::Mode::PathForm ? slowPath : slowTrimmed;
                 Text out(3, TypeParam('o'));
                 const auto appended = morvane::AppendConvertedWith(*kernel, View(text), mode, out);
-                const auto where = std::string(kernel->name) + ", mode " + std::to_string(static_cast<int>(mode)) +
-                                   ", round " + std::to_string(round);
+                const auto where = std::string(kernel->name) + ", mode " +
+                                   std::to_string(static_cast<int>(mode)) + ", round " +
+                                   std::to_string(round);
                 ASSERT_EQ(appended.has_value(), slow.has_value()) << where;
                 if (appended) {
                     ASSERT_EQ(View(out).substr(3), View(slow.value())) << where;
@@ -170,6 +172,35 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
                     ASSERT_EQ(out, Text(3, TypeParam('o'))) << where;
                 }
             }
+        }
+    }
+}
+
+// The one condition under which a key is written pass after pass: array
+// keys with escaped brackets stay on the one-pass path, and every key where
+// a removal can join units into an escape leaves it.
+TYPED_TEST(Kernels, KeysNeedLiteralPassesOnlyWhereAJoinCanHappen)
+{
+    struct Row {
+        const char* key;
+        bool literal;
+    };
+    static const Row rows[] = {
+        {"f%5Bsize%5D", false}, {"f%5Bc%5D%5B%5D", false},
+        {"b[]", false},         {"%5Dx", false},
+        {"a%5%5DD", false},     {"k%20", false},
+        {"%2%5DF", true},       {"%%5D26", true},
+        {"%5]D", true},         {"]%", true},
+        {"%2F]", true},
+    };
+    for (const Row& row : rows) {
+        const auto key = morvane::step_by_step::Utf8To<TypeParam>(row.key);
+        const std::basic_string_view<TypeParam> view(key);
+        for (const Kernel* kernel : morvane::scan::Supported()) {
+            morvane::scan::Scanner<TypeParam> scanner(*kernel, view);
+            morvane::path_rules::ScannerStops<TypeParam> stops(scanner);
+            EXPECT_EQ(morvane::path_rules::NeedsLiteralPasses(scanner, stops, 0, view.size()), row.literal)
+                << row.key << " with " << kernel->name;
         }
     }
 }

@@ -38,7 +38,8 @@ std::basic_string<CharT> ReplaceAll(std::basic_string_view<CharT> text, std::bas
     out.reserve(text.size());
     // An empty find text would match everywhere without advancing.
     std::size_t copied = 0;
-    for (std::size_t hit = find.empty() ? npos : text.find(find); hit != npos; hit = text.find(find, copied)) {
+    for (std::size_t hit = find.empty() ? npos : text.find(find); hit != npos;
+         hit = text.find(find, copied)) {
         out.append(text.substr(copied, hit - copied));
         out.append(replacement);
         copied = hit + find.size();
