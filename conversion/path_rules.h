@@ -421,6 +421,9 @@ template <typename CharT>
                                                    std::size_t start, std::size_t stop)
 {
     const std::size_t length = stop - start;
+    if (length == 0) {
+        return PairStatus::Empty;
+    }
     if (length < scan::kWindowUnits) {
         const scan::Classes ahead = text.From(start);
         if (text.Reach(start) >= length) {

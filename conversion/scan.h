@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -118,6 +119,7 @@ public:
     /// Classifies the window that starts at `at` < Size(), so that the units behind it are all in view.
     void Load(std::size_t at)
     {
+        assert(at < text_.size());
         base_ = at;
         if (at + kWindowUnits <= readable_) {
             classes_ = Classify(kernel_, units_ + at);
