@@ -33,12 +33,12 @@ template <typename CharT>
 std::basic_string<CharT> ReplaceAll(std::basic_string_view<CharT> text, std::basic_string_view<CharT> find,
                                     std::basic_string_view<CharT> replacement)
 {
-    constexpr auto npos = std::basic_string_view<CharT>::npos;
+    constexpr auto kNone = std::basic_string_view<CharT>::npos;
     std::basic_string<CharT> out;
     out.reserve(text.size());
     // An empty find text would match everywhere without advancing.
     std::size_t copied = 0;
-    for (std::size_t hit = find.empty() ? npos : text.find(find); hit != npos;
+    for (std::size_t hit = find.empty() ? kNone : text.find(find); hit != kNone;
          hit = text.find(find, copied)) {
         out.append(text.substr(copied, hit - copied));
         out.append(replacement);
