@@ -29,11 +29,13 @@ struct Classes {
     bool operator==(const Classes&) const = default;
 };
 
-/// One instruction set's classifier of 64 units: kernel.bytes("a&b...") -> {special = 0b010, ...}.
+/// One instruction set's classifier of 64 units: kernel.bytes("a&b...", masks) sets masks to {special =
+/// 0b010, ...}. The masks are written where they are read from, one word each: returned through a copy,
+/// they were read back in halves before the stores had finished.
 struct Kernel {
     std::string_view name;
-    Classes (*bytes)(const char* window);
-    Classes (*utf16)(const char16_t* window);
+    void (*bytes)(const char* window, Classes& masks);
+    void (*utf16)(const char16_t* window, Classes& masks);
 };
 
 // Always compiled, whatever the processor: the reference the others are held to.
@@ -51,16 +53,25 @@ extern const Kernel kAvx512; // AVX-512 F and BW
 /// Supported(): Active().name -> "avx2".
 [[nodiscard]] const Kernel& Active();
 
-/// The masks of one full window: Classify(kernel, "a&b...") -> kernel.bytes("a&b...").
+/// Sets `masks` to those of one full window: ClassifyInto(kernel, "a&b...", masks).
+template <typename CharT>
+void ClassifyInto(const Kernel& kernel, const CharT* window, Classes& masks)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        kernel.bytes(reinterpret_cast<const char*>(window), masks);
+    } else {
+        static_assert(sizeof(CharT) == 2);
+        kernel.utf16(reinterpret_cast<const char16_t*>(window), masks);
+    }
+}
+
+/// The masks of one full window: Classify(kernel, "a&b...") -> {special = 0b010, ...}.
 template <typename CharT>
 Classes Classify(const Kernel& kernel, const CharT* window)
 {
-    if constexpr (sizeof(CharT) == 1) {
-        return kernel.bytes(reinterpret_cast<const char*>(window));
-    } else {
-        static_assert(sizeof(CharT) == 2);
-        return kernel.utf16(reinterpret_cast<const char16_t*>(window));
-    }
+    Classes masks;
+    ClassifyInto(kernel, window, masks);
+    return masks;
 }
 
 /// A text read a window at a time with no length check: every load reads a whole window inside the text,
@@ -122,15 +133,17 @@ public:
         assert(at < text_.size());
         base_ = at;
         if (at + kWindowUnits <= readable_) {
-            classes_ = Classify(kernel_, units_ + at);
+            ClassifyInto(kernel_, units_ + at, classes_);
             return;
         }
         // The text's last window, shifted: no bit stands past its end.
         const std::size_t last = readable_ - kWindowUnits;
-        const Classes window = Classify(kernel_, units_ + last);
+        ClassifyInto(kernel_, units_ + last, classes_);
         const std::size_t shift = at - last;
-        classes_ = {window.special >> shift, window.ampersand >> shift, window.question >> shift,
-                    window.equals >> shift};
+        classes_.special >>= shift;
+        classes_.ampersand >>= shift;
+        classes_.question >>= shift;
+        classes_.equals >>= shift;
     }
 
     /// The first unit at or after `from` and in front of `limit` that `which` marks, or `limit`:

@@ -58,8 +58,18 @@ MORVANE_AVX2 Classes Utf16(const char16_t* window)
     return classes;
 }
 
+// What the kernel gives: the masks written straight where they are kept.
+MORVANE_AVX2 void BytesInto(const char* window, Classes& masks)
+{
+    masks = Bytes(window);
+}
+MORVANE_AVX2 void Utf16Into(const char16_t* window, Classes& masks)
+{
+    masks = Utf16(window);
+}
+
 } // namespace
 
-const Kernel kAvx2{"avx2", &Bytes, &Utf16};
+const Kernel kAvx2{"avx2", &BytesInto, &Utf16Into};
 
 } // namespace morvane::scan

@@ -42,8 +42,18 @@ MORVANE_AVX512 Classes Utf16(const char16_t* window)
     return Of(packed);
 }
 
+// What the kernel gives: the masks written straight where they are kept.
+MORVANE_AVX512 void BytesInto(const char* window, Classes& masks)
+{
+    masks = Bytes(window);
+}
+MORVANE_AVX512 void Utf16Into(const char16_t* window, Classes& masks)
+{
+    masks = Utf16(window);
+}
+
 } // namespace
 
-const Kernel kAvx512{"avx512", &Bytes, &Utf16};
+const Kernel kAvx512{"avx512", &BytesInto, &Utf16Into};
 
 } // namespace morvane::scan

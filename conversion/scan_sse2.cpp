@@ -51,8 +51,18 @@ Classes Utf16(const char16_t* window)
     return classes;
 }
 
+// What the kernel gives: the masks written straight where they are kept.
+void BytesInto(const char* window, Classes& masks)
+{
+    masks = Bytes(window);
+}
+void Utf16Into(const char16_t* window, Classes& masks)
+{
+    masks = Utf16(window);
+}
+
 } // namespace
 
-const Kernel kSse2{"sse2", &Bytes, &Utf16};
+const Kernel kSse2{"sse2", &BytesInto, &Utf16Into};
 
 } // namespace morvane::scan
