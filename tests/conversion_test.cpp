@@ -407,6 +407,15 @@ TYPED_TEST(Conversion, AppendConvertedAgreesWithStepByStep)
                 ASSERT_EQ(out, before);
             }
         }
+        // Stage 2 on its own over the same long texts, whose pairs span windows.
+        const auto fastPath = morvane::RewriteToPathForm(View(text), View(text).substr(0, 1));
+        const auto slowPath = morvane::step_by_step::Rewrite(View(text), View(text).substr(0, 1));
+        ASSERT_EQ(fastPath.has_value(), slowPath.has_value());
+        if (fastPath) {
+            ASSERT_EQ(fastPath.value(), slowPath.value());
+        } else {
+            ASSERT_EQ(fastPath.reason(), slowPath.reason());
+        }
     }
 }
 
