@@ -17,8 +17,8 @@
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTextDocument>
-#include <QToolTip>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -444,9 +444,11 @@ private slots:
         } else {
             QVERIFY(notes.empty());
         }
-        sentences.prepend(QString::fromStdString(morvane::Summarize(morvane::NoteOn(held, morvane::Mode::TrimOnly))));
+        sentences.prepend(
+            QString::fromStdString(morvane::Summarize(morvane::NoteOn(held, morvane::Mode::TrimOnly))));
         QCOMPARE(c.status->accessibleDescription(), sentences.join(u' '));
-        QCOMPARE(c.status->text(), StatusLine::Fitted(sentences, c.status->fontMetrics(), c.status->contentsRect().width()));
+        QCOMPARE(c.status->text(),
+                 StatusLine::Fitted(sentences, c.status->fontMetrics(), c.status->contentsRect().width()));
     }
 
     // Both boxes give out exactly what they hold, in every way out: the
@@ -595,10 +597,13 @@ private slots:
         // A summary stays whole beside the count of the notes after it.
         const QString summary = FromUtf8(morvane::Summarize({1000, 1000, {}}));
         const QStringList sentences = StatusSentences();
-        const QString longest = *std::max_element(sentences.begin(), sentences.end(), [&](const QString& a, const QString& b) {
-            return g.status->fontMetrics().horizontalAdvance(a) < g.status->fontMetrics().horizontalAdvance(b);
-        });
-        QVERIFY2(StatusLine::Fitted({summary, longest, longest}, g.status->fontMetrics(), g.status->contentsRect().width())
+        const QString longest =
+            *std::max_element(sentences.begin(), sentences.end(), [&](const QString& a, const QString& b) {
+                return g.status->fontMetrics().horizontalAdvance(a) <
+                       g.status->fontMetrics().horizontalAdvance(b);
+            });
+        QVERIFY2(StatusLine::Fitted({summary, longest, longest}, g.status->fontMetrics(),
+                                    g.status->contentsRect().width())
                      .startsWith(summary + u' '),
                  qPrintable(summary));
 
@@ -698,18 +703,19 @@ private slots:
         QTest::addColumn<QStringList>("sentences");
         QTest::addColumn<QString>("asWideAs");
         QTest::addColumn<QString>("expected");
-        const QString a = "Dropped 1 empty argument; kept 2.";
-        const QString b = "Argument 3 loses \"=y\" behind a second \"=\".";
-        const QString c = "Argument 2 carries the fragment \"#top\" along.";
-        const QString all = a + u' ' + b + u' ' + c;
-        QTest::newRow("0-none") << QStringList{} << a << QString();
-        QTest::newRow("1-one") << QStringList{a} << a << a;
-        QTest::newRow("3-all") << QStringList{a, b, c} << all << all;
-        // One pixel short of all three.
-        QTest::newRow("3-last-left-out") << QStringList{a, b, c} << all.chopped(1)
-                                         << a + u' ' + b + " (1 more in the tooltip)";
-        QTest::newRow("3-two-left-out") << QStringList{a, b, c} << a + " (2 more in the tooltip)"
-                                        << a + " (2 more in the tooltip)";
+        const QString summary = "Dropped 1 empty argument; kept 2.";
+        const QString lost = "Argument 3 loses \"=y\" behind a second \"=\".";
+        const QString carried = "Argument 2 carries the fragment \"#top\" along.";
+        const QString all = summary + u' ' + lost + u' ' + carried;
+        QTest::newRow("0-none") << QStringList{} << summary << QString();
+        QTest::newRow("1-one") << QStringList{summary} << summary << summary;
+        QTest::newRow("3-all") << QStringList{summary, lost, carried} << all << all;
+        // One letter short of all three.
+        QTest::newRow("3-last-left-out") << QStringList{summary, lost, carried} << all.chopped(1)
+                                         << summary + u' ' + lost + " (1 more in the tooltip)";
+        QTest::newRow("3-two-left-out")
+            << QStringList{summary, lost, carried} << summary + " (2 more in the tooltip)"
+            << summary + " (2 more in the tooltip)";
     }
 
     void statusLineFits()

@@ -80,7 +80,8 @@ QString StatusLine::Fitted(const QStringList& sentences, const QFontMetrics& met
     }
     // Not even the first one fits: it is cut short, the count kept.
     const QString more = sentences.size() > 1 ? u' ' + More(sentences.size() - 1) : QString();
-    return metrics.elidedText(sentences.first(), Qt::ElideRight, width - metrics.horizontalAdvance(more)) + more;
+    return metrics.elidedText(sentences.first(), Qt::ElideRight, width - metrics.horizontalAdvance(more)) +
+           more;
 }
 
 void StatusLine::resizeEvent(QResizeEvent* event)
