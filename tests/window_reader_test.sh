@@ -234,8 +234,17 @@ drawn() {
     drawn_is 'p?a=1&<i>flag</i>' "$(reason 'p?a=1&<i>flag</i>')"
     # A result: its summary, and the note that does not fit beside it
     # counted (at the default font, DejaVu Sans 9 pt).
-    drawn_is 'p?a=1&c=x=<b>y' 'No empty arguments; kept 2. (1 more in the tooltip)'
-    [ -n "$shots" ] && import -window "$window" "$shots/window-status.png"
+    drawn_is 'p?a=1&c=x=<b>y' 'No empty arguments; kept 2. (+1 note in the tooltip)'
+    if [ -n "$shots" ]; then
+        import -window "$window" "$shots/window-status.png"
+        # The tooltip with every sentence, over the line.
+        xdotool mousemove --window "$window" 100 350
+        sleep 1.5
+        local X Y WIDTH HEIGHT SCREEN
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        import -window root -crop "$((WIDTH + 200))x$((HEIGHT + 120))+$((X - 20))+$((Y - 40))" +repage \
+            "$shots/status-tooltip.png"
+    fi
     echo "the status line is drawn as written in $row cases"
 }
 

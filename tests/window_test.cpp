@@ -712,10 +712,10 @@ private slots:
         QTest::newRow("3-all") << QStringList{summary, lost, carried} << all << all;
         // One letter short of all three.
         QTest::newRow("3-last-left-out") << QStringList{summary, lost, carried} << all.chopped(1)
-                                         << summary + u' ' + lost + " (1 more in the tooltip)";
+                                         << summary + u' ' + lost + " (+1 note in the tooltip)";
         QTest::newRow("3-two-left-out")
-            << QStringList{summary, lost, carried} << summary + " (2 more in the tooltip)"
-            << summary + " (2 more in the tooltip)";
+            << QStringList{summary, lost, carried} << summary + " (+2 notes in the tooltip)"
+            << summary + " (+2 notes in the tooltip)";
     }
 
     void statusLineFits()
@@ -738,7 +738,7 @@ private slots:
         const QString first = "Argument 2 carries the fragment \"#top\" along.";
         const int width = metrics.horizontalAdvance(first);
         const QString line = StatusLine::Fitted({first, "Dropped 1 empty argument."}, metrics, width);
-        QVERIFY2(line.startsWith(first.left(10)) && line.endsWith(u"\u2026 (1 more in the tooltip)"),
+        QVERIFY2(line.startsWith(first.left(10)) && line.endsWith(u"\u2026 (+1 note in the tooltip)"),
                  qPrintable(line));
         QVERIFY(metrics.horizontalAdvance(line) <= width);
         const QString alone = StatusLine::Fitted({first}, metrics, width - 1);

@@ -18,9 +18,11 @@ QAccessibleInterface* AsNotification(const QString& className, QObject* object)
     return nullptr;
 }
 
+// The sentences after the first are notes on the input.
 QString More(qsizetype count)
 {
-    return QStringLiteral("(%1 more in the tooltip)").arg(count);
+    return count == 1 ? QStringLiteral("(+1 note in the tooltip)")
+                      : QStringLiteral("(+%1 notes in the tooltip)").arg(count);
 }
 
 // Shown as rich text, escaped, so that the tooltip too shows each sentence
@@ -31,7 +33,7 @@ QString ToolTip(const QStringList& sentences)
     for (const QString& sentence : sentences) {
         escaped << sentence.toHtmlEscaped();
     }
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + escaped.join(QStringLiteral("<br>")) +
+    return QStringLiteral("<p style=\"white-space:pre\">") + escaped.join(QStringLiteral("<br>")) +
            QStringLiteral("</p>");
 }
 

@@ -18,8 +18,7 @@ public:
     void Show(const QStringList& sentences);
     /// Every sentence, joined by a space: "Dropped 1 empty argument; kept 2. Argument 3 loses ...".
     [[nodiscard]] QString wholeText() const;
-    /// What fits on the line for the sentences at a width: {"A.", "B."}, narrow -> "A. (1 more in the
-    /// tooltip)".
+    /// What fits of the sentences at a width: {"A.", "B."}, narrow -> "A. (+1 note in the tooltip)".
     [[nodiscard]] static QString Fitted(const QStringList& sentences, const QFontMetrics& metrics, int width);
 
 protected:
