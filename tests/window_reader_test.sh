@@ -218,11 +218,14 @@ drawn() {
         row=$((row + 1))
         paste "$1"
         xdotool key --window "$window" alt+t
-        sleep 0.5
-        import -window "$window" -crop 457x20+16+340 +repage "$work/line-$row.png" ||
-            fail "could not take the window"
-        convert "$work/line-$row.png" -resize 400% "$work/line-$row-4x.png"
-        read=$(tesseract "$work/line-$row-4x.png" - --psm 7 2>/dev/null | tr -d '\f' | sed '/^$/d')
+        for _ in $(seq 10); do
+            sleep 0.3
+            import -window "$window" -crop 457x20+16+340 +repage "$work/line-$row.png" ||
+                fail "could not take the window"
+            convert "$work/line-$row.png" -resize 400% "$work/line-$row-4x.png"
+            read=$(tesseract "$work/line-$row-4x.png" - --psm 7 2>/dev/null | tr -d '\f' | sed '/^$/d')
+            [ "$read" = "$2" ] && break
+        done
         [ -n "$shots" ] && cp "$work/line-$row.png" "$shots/status-line-$row.png"
         [ "$read" = "$2" ] || fail "for '$1' the status line reads '$read', expected '$2'"
     }
