@@ -4,8 +4,9 @@
 #           and activates the button by Alt+T, Space and a click;
 #   drawn   the status line as drawn, read back from the screen by OCR.
 # Usage: window_reader_test.sh CASE PATH-TO-morvane PATH-TO-morvane-cli BUILD-DIR [AT-SPI-BUS-LAUNCHER]
-# With MORVANE_SCREENSHOTS=DIR the drawn case also saves the window and each
-# crop it reads there.
+# With MORVANE_SCREENSHOTS=DIR the drawn case also saves the window, each
+# crop it reads and the line's tooltip there. With MORVANE_KEEP set, the work
+# folder (with Orca's whole log) stays in BUILD-DIR.
 set -u
 case=$1
 app=$2
@@ -61,9 +62,9 @@ window_open() {
     xdotool windowactivate --sync "$window" || fail "could not activate the window"
 }
 
-# paste TEXT: puts TEXT into the upper box through the clipboard (typing it
+# paste_address TEXT: puts TEXT into the upper box through the clipboard (typing it
 # would have each key echoed).
-paste() {
+paste_address() {
     printf '%s' "$1" | xclip -selection clipboard
     xdotool mousemove --window "$window" 200 80 click 1
     xdotool key --window "$window" ctrl+a ctrl+v
@@ -186,11 +187,11 @@ EOF
     from_activation=$(wc -l <"$work/orca.log")
     activation "$(reason "")" alt+t
     # With a result and notes, from the upper box.
-    paste 'login?next=/cart?id=5&ref='
+    paste_address 'login?next=/cart?id=5&ref='
     from_activation=$(wc -l <"$work/orca.log")
     activation "" alt+t
     notes=$shown
-    paste 'page?a=1&b='
+    paste_address 'page?a=1&b='
     from_activation=$(wc -l <"$work/orca.log")
     activation "" alt+t
     [ "$shown" != "$notes" ] || fail "two inputs gave the same status '$shown'"
@@ -202,7 +203,7 @@ EOF
     from_activation=$(wc -l <"$work/orca.log")
     activation "$plain" space
     # A click, on an address whose reason names its argument.
-    paste 'page?a=1&flag'
+    paste_address 'page?a=1&flag'
     from_activation=$(wc -l <"$work/orca.log")
     activation "$(reason 'page?a=1&flag')" click
     echo "Orca names both boxes and speaks the status after Alt+T, Space and a click"
@@ -216,7 +217,7 @@ drawn() {
     # at four times its size.
     drawn_is() {
         row=$((row + 1))
-        paste "$1"
+        paste_address "$1"
         xdotool key --window "$window" alt+t
         for _ in $(seq 10); do
             sleep 0.3
