@@ -30,7 +30,8 @@ const std::string_view kUsage =
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
-    "An input without a result gives an empty line and a message on standard error.\n"
+    "An input without a result gives an empty line and a message on standard error\n"
+    "(with --keep, the input itself and no message).\n"
     "Exit status: 0 when every input had a result, 1 when some had none,\n"
     "2 for a usage error or a read or write error.\n";
 
