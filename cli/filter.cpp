@@ -14,7 +14,9 @@ namespace {
 class Filter {
 public:
     Filter(const Options& options, const Streams& streams)
-        : options_(options), streams_(streams), settings_{options.mode, options.keep, options.notes},
+        : options_(options),
+          streams_(streams),
+          settings_{options.mode, options.keep, options.notes},
           output_(streams.results, streams.messages)
     {
     }

@@ -12,10 +12,10 @@ namespace morvane::cli {
 
 /// Where the filter reads and writes; tests pass their own.
 struct Streams {
-    ReadFunction read;                // standard input
+    ReadFunction read;                 // standard input
     std::function<void()> stopReading; // wakes a read of standard input that waits
-    WriteFunction results;            // standard output
-    WriteFunction messages;           // standard error
+    WriteFunction results;             // standard output
+    WriteFunction messages;            // standard error
     std::size_t blockSize = kBlockSize;
     std::size_t wholeSize = 0; // the size of standard input when known, for --whole
 };

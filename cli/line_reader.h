@@ -48,7 +48,8 @@ void ForEachLine(std::string_view lines, OnLine&& line)
     while (!lines.empty()) {
         const void* lf = std::memchr(lines.data(), '\n', lines.size());
         const std::size_t length =
-            lf == nullptr ? lines.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()) + 1;
+            lf == nullptr ? lines.size()
+                          : static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()) + 1;
         line(lines.substr(0, length));
         lines.remove_prefix(length);
     }

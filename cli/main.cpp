@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         (void)WriteAll(leave->toStandardError ? STDERR_FILENO : STDOUT_FILENO, leave->text);
         return leave->status;
     }
-    const Options& options = std::get<Options>(parsed);
+    const Options& options = *std::get_if<Options>(&parsed);
     DescriptorReader input(STDIN_FILENO, options.jobs > 1);
     Streams streams{[&input](char* into, std::size_t room) { return input.Read(into, room); },
                     [&input] { input.Stop(); },

@@ -39,7 +39,8 @@ inline constexpr unsigned kMostJobs = 1024;
 
 /// Reads the arguments after the program's name; `defaultJobs` unless --jobs says otherwise:
 /// {"--trim-only", "p?a="} -> Options{TrimOnly, addresses {"p?a="}}; {"--bogus"} -> Leave{..., 2}.
-[[nodiscard]] std::variant<Options, Leave> ParseOptions(std::span<char* const> arguments, unsigned defaultJobs);
+[[nodiscard]] std::variant<Options, Leave> ParseOptions(std::span<char* const> arguments,
+                                                        unsigned defaultJobs);
 
 /// How many processors this process may run on (its affinity mask), at least 1.
 [[nodiscard]] unsigned UsableProcessors();

@@ -57,7 +57,9 @@ int Output::Write(const Converted& batch, Inputs inputs)
             text_.push_back(' ');
             AppendNumber(text_, first + message.number);
         }
-        text_.append(": ").append(std::string_view(batch.texts).substr(start, message.end - start)).push_back('\n');
+        text_.append(": ")
+            .append(std::string_view(batch.texts).substr(start, message.end - start))
+            .push_back('\n');
         start = message.end;
     }
     (void)messages_(text_);

@@ -74,11 +74,11 @@ private:
     std::condition_variable roomFreed_;  // for the reader
     std::condition_variable blockRead_;  // for the workers
     std::condition_variable blockReady_; // for the writer
-    std::size_t read_ = 0;      // blocks read
-    std::size_t taken_ = 0;     // blocks a worker has taken
-    std::size_t written_ = 0;   // blocks written
-    bool inputEnded_ = false;   // read_ is final
-    bool stopped_ = false;      // a write failed
+    std::size_t read_ = 0;               // blocks read
+    std::size_t taken_ = 0;              // blocks a worker has taken
+    std::size_t written_ = 0;            // blocks written
+    bool inputEnded_ = false;            // read_ is final
+    bool stopped_ = false;               // a write failed
     Trouble readTrouble_;
 
     Slot& SlotOf(std::size_t number) { return slots_[number % slots_.size()]; }
@@ -178,4 +178,3 @@ Trouble ConvertLinesOf(BlockReader& reader, const Settings& settings, unsigned j
 }
 
 } // namespace morvane::cli
-

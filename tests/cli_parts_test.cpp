@@ -73,7 +73,9 @@ TEST(LineReader, CutsLinesAcrossReadsAndBlocks)
         {"cr-alone", 64, {"a\rb\n"}, {"a\rb\n"}},
         // A line longer than a block, in one read and in many.
         {"long-line", 8, {longLine + "z\n"}, {longLine, "z\n"}},
-        {"long-line-pieces", 8, {longLine.substr(0, 7), longLine.substr(7, 30), longLine.substr(37) + "z"},
+        {"long-line-pieces",
+         8,
+         {longLine.substr(0, 7), longLine.substr(7, 30), longLine.substr(37) + "z"},
          {longLine, "z"}},
         {"long-last-unended", 8, {std::string(20, 'y')}, {std::string(20, 'y')}},
         // The ends of input.
@@ -134,10 +136,9 @@ Ran RunFilter(const std::vector<std::string>& arguments, const std::string& inpu
               std::size_t blockSize, unsigned jobs)
 {
     std::vector<std::string> owned = arguments;
-    std::vector<char*> argv;
-    for (std::string& argument : owned) {
-        argv.push_back(argument.data());
-    }
+    std::vector<char*> argv(owned.size());
+    std::transform(owned.begin(), owned.end(), argv.begin(),
+                   [](std::string& argument) { return argument.data(); });
     auto parsed = morvane::cli::ParseOptions(argv, jobs);
     Ran run;
     if (const auto* leave = std::get_if<morvane::cli::Leave>(&parsed)) {
@@ -149,7 +150,8 @@ Ran RunFilter(const std::vector<std::string>& arguments, const std::string& inpu
     for (std::size_t at = 0; at < input.size(); at += piece) {
         source.pieces.push_back(input.substr(at, piece));
     }
-    const morvane::cli::Streams streams{source.Function(), {},
+    const morvane::cli::Streams streams{source.Function(),
+                                        {},
                                         [&run](std::string_view bytes) {
                                             run.out.append(bytes);
                                             return 0;
@@ -176,44 +178,97 @@ TEST(Filter, KeepNotesAndMessages)
 {
     const FilterRow rows[] = {
         // --keep writes an input without a result as it is, quietly, with status 0.
-        {"keep-lines", {"-k"}, "https://example.com/\np?a=1&b=\np?a=\r\n", "https://example.com/\np//a/1\np?a=\r\n", "",
+        {"keep-lines",
+         {"-k"},
+         "https://example.com/\np?a=1&b=\np?a=\r\n",
+         "https://example.com/\np//a/1\np?a=\r\n",
+         "",
          0},
         {"keep-no-path-form", {"--keep"}, "p?a=1&flag\np?a=1&\np?&a=1", "p?a=1&flag\np?a=1&\np?&a=1", "", 0},
         {"keep-trim-only", {"--keep", "--trim-only"}, "p?a=1&flag\nnope\n", "p?a=1&flag\nnope\n", "", 0},
         {"keep-arguments", {"-k", "nope", "p?a=1"}, "", "nope\np//a/1\n", "", 0},
         {"keep-whole", {"-k", "--whole"}, "p?a=", "p?a=", "", 0},
-        {"no-keep", {}, "nope\n", "\n", "morvane-cli: line 1: no result: No arguments: there is no \"?\" before the "
-                                      "first \"&\" or the end.\n", 1},
+        {"no-keep",
+         {},
+         "nope\n",
+         "\n",
+         "morvane-cli: line 1: no result: No arguments: there is no \"?\" before the "
+         "first \"&\" or the end.\n",
+         1},
         // A trailing "&" in path form is told as what it is.
-        {"trailing-amp", {}, "p?a=1&\n", "\n",
-         "morvane-cli: line 1: no result: The empty argument after the last \"&\" has no path form.\n", 1},
-        {"named-argument", {"p?a=1&flag"}, "", "\n",
-         "morvane-cli: argument 1: no result: Argument 2 (\"flag\") has no \"=\", so it has no path form.\n", 1},
+        {"trailing-amp",
+         {},
+         "p?a=1&\n",
+         "\n",
+         "morvane-cli: line 1: no result: The empty argument after the last \"&\" has no path form.\n",
+         1},
+        {"named-argument",
+         {"p?a=1&flag"},
+         "",
+         "\n",
+         "morvane-cli: argument 1: no result: Argument 2 (\"flag\") has no \"=\", so it has no path form.\n",
+         1},
         // --notes tells what is lost beside empty arguments, and only that.
-        {"notes-question", {"--notes"}, "login?next=/cart?id=5&ref=\n", "login//next//cart\n",
-         "morvane-cli: line 1: note: \"?id=5\" behind a second \"?\" is left out.\n", 0},
-        {"notes-equals", {"--notes"}, "p?a=1\np?a=x=y&b=\n", "p//a/1\np//a/x\n",
-         "morvane-cli: line 2: note: Argument 1 loses \"=y\" behind a second \"=\".\n", 0},
+        {"notes-question",
+         {"--notes"},
+         "login?next=/cart?id=5&ref=\n",
+         "login//next//cart\n",
+         "morvane-cli: line 1: note: \"?id=5\" behind a second \"?\" is left out.\n",
+         0},
+        {"notes-equals",
+         {"--notes"},
+         "p?a=1\np?a=x=y&b=\n",
+         "p//a/1\np//a/x\n",
+         "morvane-cli: line 2: note: Argument 1 loses \"=y\" behind a second \"=\".\n",
+         0},
         {"notes-equals-trim-only", {"--notes", "--trim-only"}, "p?a=x=y\n", "p?a=x=y\n", "", 0},
-        {"notes-fragment", {"--notes"}, "p?a=1#top\n", "p//a/1#top\n",
-         "morvane-cli: line 1: note: Argument 1 carries the fragment \"#top\" along.\n", 0},
-        {"notes-space", {"--notes", "--trim-only"}, "p?a=1 \r\np?a=1\t\n", "p?a=1 \r\np?a=1\t\n",
+        {"notes-fragment",
+         {"--notes"},
+         "p?a=1#top\n",
+         "p//a/1#top\n",
+         "morvane-cli: line 1: note: Argument 1 carries the fragment \"#top\" along.\n",
+         0},
+        {"notes-space",
+         {"--notes", "--trim-only"},
+         "p?a=1 \r\np?a=1\t\n",
+         "p?a=1 \r\np?a=1\t\n",
          "morvane-cli: line 1: note: The space at the end counts as part of the last argument.\n"
          "morvane-cli: line 2: note: The tab at the end counts as part of the last argument.\n",
          0},
         {"notes-only-empty-lost", {"--notes"}, "p?a=1&b=&c=\n", "p//a/1\n", "", 0},
         {"notes-off", {}, "login?next=/cart?id=5&ref=\np?a=x=y\n", "login//next//cart\np//a/x\n", "", 0},
-        {"notes-arguments", {"--notes", "p?a=x=y"}, "", "p//a/x\n",
-         "morvane-cli: argument 1: note: Argument 1 loses \"=y\" behind a second \"=\".\n", 0},
-        {"notes-whole", {"--notes", "--whole"}, "p?a=1\n", "p//a/1\n",
-         "morvane-cli: standard input: note: The line break at the end counts as part of the last argument.\n", 0},
+        {"notes-arguments",
+         {"--notes", "p?a=x=y"},
+         "",
+         "p//a/x\n",
+         "morvane-cli: argument 1: note: Argument 1 loses \"=y\" behind a second \"=\".\n",
+         0},
+        {"notes-whole",
+         {"--notes", "--whole"},
+         "p?a=1\n",
+         "p//a/1\n",
+         "morvane-cli: standard input: note: The line break at the end counts as part of the last "
+         "argument.\n",
+         0},
         // Usage errors.
-        {"jobs-zero", {"--jobs", "0"}, "", "",
-         "morvane-cli: --jobs takes a number from 1 to 1024, not '0'\nTry 'morvane-cli --help'.\n", 2},
-        {"jobs-missing", {"-j"}, "", "",
-         "morvane-cli: --jobs takes a number from 1 to 1024, not ''\nTry 'morvane-cli --help'.\n", 2},
-        {"jobs-word", {"--jobs=x"}, "", "",
-         "morvane-cli: --jobs takes a number from 1 to 1024, not 'x'\nTry 'morvane-cli --help'.\n", 2},
+        {"jobs-zero",
+         {"--jobs", "0"},
+         "",
+         "",
+         "morvane-cli: --jobs takes a number from 1 to 1024, not '0'\nTry 'morvane-cli --help'.\n",
+         2},
+        {"jobs-missing",
+         {"-j"},
+         "",
+         "",
+         "morvane-cli: --jobs takes a number from 1 to 1024, not ''\nTry 'morvane-cli --help'.\n",
+         2},
+        {"jobs-word",
+         {"--jobs=x"},
+         "",
+         "",
+         "morvane-cli: --jobs takes a number from 1 to 1024, not 'x'\nTry 'morvane-cli --help'.\n",
+         2},
         {"jobs-forms", {"-j3", "--jobs=2", "-j", "5", "--jobs", "7", "p?a=1"}, "", "p//a/1\n", "", 0},
     };
     for (const FilterRow& row : rows) {
@@ -256,15 +311,15 @@ std::string MixedLines(std::size_t count)
 TEST(Filter, SameOutputOnEveryNumberOfJobs)
 {
     const std::string input = MixedLines(3000);
-    const std::vector<std::vector<std::string>> settings = {{}, {"--trim-only"}, {"--keep"}, {"--notes"},
-                                                            {"--notes", "--trim-only", "-k"}};
+    const std::vector<std::vector<std::string>> settings = {
+        {}, {"--trim-only"}, {"--keep"}, {"--notes"}, {"--notes", "--trim-only", "-k"}};
     for (const auto& arguments : settings) {
         for (const std::size_t blockSize : {std::size_t{64}, std::size_t{4096}}) {
             const Ran one = RunFilter(arguments, input, 1000, blockSize, 1);
             ASSERT_FALSE(one.out.empty());
             for (const unsigned jobs : {2U, 3U, 8U}) {
-                SCOPED_TRACE(testing::PrintToString(arguments) + " block " + std::to_string(blockSize) + " jobs " +
-                             std::to_string(jobs));
+                SCOPED_TRACE(testing::PrintToString(arguments) + " block " + std::to_string(blockSize) +
+                             " jobs " + std::to_string(jobs));
                 const Ran many = RunFilter(arguments, input, 777, blockSize, jobs);
                 EXPECT_EQ(many.out, one.out);
                 EXPECT_EQ(many.err, one.err);
@@ -306,7 +361,9 @@ TEST(Filter, ReaderGoneIsQuiet)
 {
     std::string err;
     Pieces source{{MixedLines(500)}};
-    const morvane::cli::Streams streams{source.Function(), {}, [](std::string_view) { return EPIPE; },
+    const morvane::cli::Streams streams{source.Function(),
+                                        {},
+                                        [](std::string_view) { return EPIPE; },
                                         [&err](std::string_view bytes) {
                                             err.append(bytes);
                                             return 0;
