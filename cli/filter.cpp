@@ -4,6 +4,7 @@
 #include "output.h"
 #include "pool.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
