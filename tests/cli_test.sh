@@ -435,6 +435,30 @@ jobs-write-error)
         [ $((SECONDS - start)) -lt 25 ] || { echo "jobs $jobs: the filter waited for its input to end"; exit 1; }
     done
     ;;
+jobs-default)
+    # By default the filter converts on as many threads as the processors it
+    # may run on: one reader, the workers and the writer, or a single thread.
+    # Counted while it waits for a second line.
+    threads_for() { # CPU-LIST: leaves threads, the filter's threads while it waits
+        coproc filter { exec taskset -c "$1" "$cli"; }
+        printf 'p?a=1\n' >&"${filter[1]}"
+        IFS= read -r -t 10 answer <&"${filter[0]}" || { echo "no answer on CPUs $1"; exit 1; }
+        threads=$(awk '/^Threads:/ { print $2 }' "/proc/$filter_PID/status")
+        input=${filter[1]}
+        exec {input}>&-
+        wait "$filter_PID"
+    }
+    allowed=() # the CPUs this test may run on
+    for range in $(taskset -c -p $$ | sed 's/.*: //' | tr ',' ' '); do
+        for ((cpu = ${range%-*}; cpu <= ${range#*-}; cpu++)); do allowed+=("$cpu"); done
+    done
+    threads_for "${allowed[0]}"
+    [ "$threads" = 1 ] || { echo "on one CPU: $threads threads, want 1"; exit 1; }
+    if [ ${#allowed[@]} -ge 2 ]; then
+        threads_for "${allowed[0]},${allowed[1]}"
+        [ "$threads" = 4 ] || { echo "on two CPUs: $threads threads, want 4 (a reader, 2 workers, the writer)"; exit 1; }
+    fi
+    ;;
 usage)
     run '' --frobnicate
     expect '' 2 "unknown option '--frobnicate'"
