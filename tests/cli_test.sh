@@ -456,7 +456,9 @@ jobs-default)
     [ "$threads" = 1 ] || { echo "on one CPU: $threads threads, want 1"; exit 1; }
     if [ ${#allowed[@]} -ge 2 ]; then
         threads_for "${allowed[0]},${allowed[1]}"
-        [ "$threads" = 4 ] || { echo "on two CPUs: $threads threads, want 4 (a reader, 2 workers, the writer)"; exit 1; }
+        # A reader, 2 workers and the writer; ThreadSanitizer adds one of its own.
+        [ "$threads" -ge 4 ] && [ "$threads" -le 5 ] ||
+            { echo "on two CPUs: $threads threads, want 4 (a reader, 2 workers, the writer)"; exit 1; }
     fi
     ;;
 usage)
