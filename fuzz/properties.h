@@ -6,6 +6,7 @@
 #include "step_by_step.h"
 #include <morvane/conversion.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -73,11 +74,48 @@ void CheckAppended(std::basic_string_view<CharT> input, Mode mode,
     }
 }
 
+/// What the user is told about `input`: every place lies inside it, a failing argument is what its
+/// reason says, and the count of kept arguments is the trimmed address's.
+template <typename CharT>
+void CheckReport(std::basic_string_view<CharT> input)
+{
+    using View = std::basic_string_view<CharT>;
+    auto inside = [&](const Where& where) {
+        return where.offset <= input.size() && where.length <= input.size() - where.offset;
+    };
+    for (const Mode mode : {Mode::TrimOnly, Mode::PathForm}) {
+        const Report report = NoteOn(input, mode);
+        for (const Note& note : report.notes) {
+            Require(inside(note.where) && note.count >= 1, "a note points into the input");
+            Require(!Describe(note, input).empty(), "a note has a sentence");
+        }
+        const auto converted = Convert(input, mode);
+        if (!converted) {
+            const Where& where = converted.error().where;
+            Require(inside(where), "a failure points into the input");
+            const View text = input.substr(where.offset, where.length);
+            if (converted.reason() == NoResult::ArgumentWithoutEquals) {
+                Require(where.argument >= 1 && !text.empty() && text.find(CharT('=')) == View::npos,
+                        "the argument named for lacking \"=\" has none");
+            } else if (converted.reason() == NoResult::EmptyArgument) {
+                Require(where.argument >= 1 && text.empty(), "the argument named as empty is empty");
+            }
+            Require(!Describe(converted.error(), input).empty(), "a failure has a sentence");
+        } else if (mode == Mode::TrimOnly) {
+            const View trimmed = converted.value();
+            const View query = trimmed.substr(trimmed.find(CharT('?')) + 1);
+            const auto joins = static_cast<std::size_t>(std::count(query.begin(), query.end(), CharT('&')));
+            Require(report.kept == joins + 1, "the report counts the arguments the trimmed address keeps");
+        }
+    }
+}
+
 /// Runs both stages over `input` and checks them; returns the path form, if any.
 template <typename CharT>
 Result<std::basic_string<CharT>> CheckBothStages(std::basic_string_view<CharT> input)
 {
     using View = std::basic_string_view<CharT>;
+    CheckReport(input);
     const auto trimmed = TrimEmptyArguments(input);
     const auto slowTrimmed = step_by_step::Trim(input);
     RequireSame(trimmed, slowTrimmed, "trimming agrees with the step-by-step form");
