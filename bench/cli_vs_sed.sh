@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Times morvane-cli in line mode (New Mode and --trim-only) against cat, the
-# floor for reading and writing the same bytes, and against a sed one-liner
-# that only drops empty arguments, in the locale users run it in (C.UTF-8).
-# Every command reads the same generated file and writes to a file; the
-# repetitions are interleaved and the medians compared. Then the peak memory
-# of line mode on the whole file and on a hundredth of it.
+# Times morvane-cli in line mode (New Mode and --trim-only), with its default
+# number of jobs and with --jobs 1, against cat, the floor for reading and
+# writing the same bytes, and against a sed one-liner that only drops empty
+# arguments, in the locale users run it in (C.UTF-8). Every command reads the
+# same generated file and writes to a file; the repetitions are interleaved and
+# the medians compared. Then the peak memory of line mode, by default and with
+# --jobs 1, on the whole file and on a hundredth of it.
 # Usage: cli_vs_sed.sh PATH-TO-morvane-cli [LINES] [REPETITIONS]
 set -euo pipefail
 cli=$1
@@ -15,13 +16,16 @@ trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
 
 # A mix of the addresses people clean: shop and search pages with empty
-# filters, tracking arguments, image services, short ones, a long analytics
+# filters, array keys literal and escaped (f%5Bsize%5D, as browsers send
+# them), tracking arguments, image services, short ones, a long analytics
 # address, and a few without a result (no query, or a flag in New Mode).
 awk -v n="$lines" 'BEGIN {
     for (i = 0; i < n; i++) {
         k = (i * 7919) % 100
-        if (k < 35)
+        if (k < 20)
             printf "https://shop.example.com/item/%d?id=%d&sort=&q=red%%20shoes&page=&f[size]=%d&ref=mail\n", i, i * 7, i % 50
+        else if (k < 35)
+            printf "https://shop.example.com/list?cat=%d&f%%5Bsize%%5D=%d&f%%5Bcolor%%5D=red&f%%5Bbrand%%5D=&sort=&page=%d\n", i % 40, i % 50, i % 7
         else if (k < 55)
             printf "https://news.example.org/2024/05/%d/a-story-about-things?utm_source=newsletter&utm_medium=email&utm_campaign=&fbclid=&id=%d\n", i, i
         else if (k < 70)
@@ -40,12 +44,14 @@ awk -v n="$lines" 'BEGIN {
 }' >"$work/in"
 bytes=$(stat -c %s "$work/in")
 
-names=(cat morvane-cli trim-only sed)
+names=(cat default default-trim jobs-1 jobs-1-trim sed)
 run() {
     case $1 in
     cat) cat ;;
-    morvane-cli) "$cli" ;;
-    trim-only) "$cli" --trim-only ;;
+    default) "$cli" ;;
+    default-trim) "$cli" --trim-only ;;
+    jobs-1) "$cli" --jobs 1 ;;
+    jobs-1-trim) "$cli" --jobs 1 --trim-only ;;
     sed) sed -E 's/[^?&]*=(&|$)//g' ;;
     esac <"$work/in" >"$work/out.$1" 2>"$work/err.$1"
 }
@@ -59,11 +65,16 @@ for ((r = 0; r <= reps; r++)); do # round 0 warms up
         [ "$r" = 0 ] || times[$name]+="$(echo "$end - $start" | bc -l) "
     done
 done
-[ "$(wc -l <"$work/out.morvane-cli")" = "$lines" ] || { echo "morvane-cli lost lines"; exit 1; }
+[ "$(wc -l <"$work/out.default")" = "$lines" ] || { echo "morvane-cli lost lines"; exit 1; }
+for mode in '' -trim; do
+    cmp -s "$work/out.default$mode" "$work/out.jobs-1$mode" && cmp -s "$work/err.default$mode" "$work/err.jobs-1$mode" ||
+        { echo "the default and --jobs 1 differ${mode:+ in trim-only}"; exit 1; }
+done
 
 median() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 declare -A med
-printf 'lines: %d (%d bytes), %d repetitions, medians\n' "$lines" "$bytes" "$reps"
+jobs=$(nproc) # the default: the processors this process may run on
+printf 'lines: %d (%d bytes), %d repetitions, medians; the default is %d jobs\n' "$lines" "$bytes" "$reps" "$jobs"
 for name in "${names[@]}"; do
     med[$name]=$(median "$name")
     printf '  %-12s %8.3f s  %8.1f MB/s\n' "$name" "${med[$name]}" "$(echo "$bytes / ${med[$name]} / 1000000" | bc -l)"
@@ -75,13 +86,28 @@ ratio() {
     [ "$(echo "$2 >= $3" | bc -l)" = 1 ] && verdict=met
     printf '  %-44s %7.1f%s  target >= %s%s: %s\n' "$1" "$2" "$4" "$3" "$4" "$verdict"
 }
-echo 'ratios:'
-ratio 'sed / morvane-cli (time)' "$(echo "${med[sed]} / ${med[morvane-cli]}" | bc -l)" 50 x
-ratio 'morvane-cli throughput / cat'"'"'s' "$(echo "100 * ${med[cat]} / ${med[morvane-cli]}" | bc -l)" 40 %
-ratio 'morvane-cli --trim-only throughput / cat'"'"'s' "$(echo "100 * ${med[cat]} / ${med[trim-only]}" | bc -l)" 60 %
+echo 'ratios (the targets hold on at least 4 cores):'
+percent() { echo "100 * ${med[cat]} / ${med[$1]}" | bc -l; }
+ratio 'sed / morvane-cli (time)' "$(echo "${med[sed]} / ${med[default]}" | bc -l)" 100 x
+ratio 'morvane-cli throughput / cat'"'"'s' "$(percent default)" 60 %
+ratio 'morvane-cli --trim-only throughput / cat'"'"'s' "$(percent default-trim)" 90 %
+ratio 'morvane-cli --jobs 1 throughput / cat'"'"'s' "$(percent jobs-1)" 30 %
+ratio 'morvane-cli --jobs 1 --trim-only / cat'"'"'s' "$(percent jobs-1-trim)" 50 %
 
-# Line mode holds no more than a block and the longest line, whatever the length.
-peak_kb() { /usr/bin/time -f '%M' -o "$work/time" "$cli" <"$1" >"$work/out.peak" 2>/dev/null || true; tail -n 1 "$work/time"; }
+# Line mode holds a few blocks for each job and the longest line, whatever the length.
+peak_kb() { /usr/bin/time -f '%M' -o "$work/time" "$cli" "${@:2}" <"$1" >"$work/out.peak" 2>/dev/null || true; tail -n 1 "$work/time"; }
 head -n $((lines / 100)) "$work/in" >"$work/small"
-printf 'peak memory, line mode: %d KB for %d lines, %d KB for %d lines\n' \
-    "$(peak_kb "$work/small")" $((lines / 100)) "$(peak_kb "$work/in")" "$lines"
+for args in '' '--jobs 1'; do
+    # shellcheck disable=SC2086 # the arguments are meant to split
+    small_kb=$(peak_kb "$work/small" $args)
+    # shellcheck disable=SC2086
+    all_kb=$(peak_kb "$work/in" $args)
+    printf 'peak memory, line mode%s: %d KB for %d lines, %d KB for %d lines' "${args:+, $args}" "$small_kb" \
+        $((lines / 100)) "$all_kb" "$lines"
+    if [ -z "$args" ]; then
+        verdict=missed
+        [ "$all_kb" -lt $((64 * 1024)) ] && verdict=met
+        printf '  target < 65536 KB: %s' "$verdict"
+    fi
+    echo
+done

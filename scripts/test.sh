@@ -4,15 +4,18 @@
 #   1. release:  an optimised build with warnings as errors, the whole suite;
 #   2. sanitize: AddressSanitizer and UndefinedBehaviorSanitizer, the suite
 #                without the tests labelled display, desktop, package and huge;
-#   3. fuzz:     the fuzz targets built with clang, each run for a bounded time;
-#   4. analysis: clang-format, clang-tidy and cppcheck on the project's code.
+#   3. tsan:     ThreadSanitizer, the filter's tests (label cli), so that a data
+#                race among its threads fails;
+#   4. fuzz:     the fuzz targets built with clang, each run for a bounded time;
+#   5. analysis: clang-format, clang-tidy and cppcheck on the project's code.
 # A failed stage does not stop the later ones; the summary names it and the
 # script exits with 1. Parallelism follows CMAKE_BUILD_PARALLEL_LEVEL and
 # CTEST_PARALLEL_LEVEL (default: every core).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/need-packages.sh cmake make g++ googletest libgtest-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev qt6-gtk-platformtheme fonts-dejavu-core \
-    xvfb xauth openbox xdotool xclip x11-utils desktop-file-utils appstream lintian dpkg-dev file gzip pkgconf parallel \
+    xvfb xauth openbox xdotool xclip x11-utils orca python3-pyatspi at-spi2-core dbus-daemon libglib2.0-bin \
+    dconf-gsettings-backend bsdutils tesseract-ocr tesseract-ocr-eng imagemagick desktop-file-utils appstream lintian dpkg-dev file gzip pkgconf parallel \
     time bc clang libclang-rt-14-dev clang-tidy clang-format cppcheck || exit 1
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
@@ -33,6 +36,7 @@ stage() {
 
 stage release cmake --workflow --preset release
 stage sanitize cmake --workflow --preset sanitize
+stage tsan cmake --workflow --preset tsan
 stage fuzz cmake --workflow --preset fuzz
 stage analysis bash scripts/analyse.sh build/release build/fuzz
 

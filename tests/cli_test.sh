@@ -119,22 +119,25 @@ reader-gone)
     # Closing the pipe early ends the filter without a word: SIGPIPE ends it
     # (status 141), or it had written everything (0). So it does when the
     # parent ignores SIGPIPE, and with an address too long for one block.
-    for ignore in no yes; do
-        for long in no yes; do
-            (
-                [ "$ignore" = yes ] && trap '' PIPE
-                awk -v long=$long 'BEGIN {
-                    x = "1"
-                    if (long == "yes") for (x = "x"; length(x) < 300000;) x = x x
-                    for (i = 0; i < (long == "yes" ? 50 : 200000); i++) print "page?a=" x "&b="
-                }' 2>/dev/null | "$cli" 2>"$work/err" | head -c 10 >"$work/out"
-                exit "${PIPESTATUS[1]}"
-            )
-            status=$?
-            [ "$status" = 0 ] || [ "$status" = 141 ] ||
-                { echo "SIGPIPE ignored: $ignore, long: $long: status $status"; exit 1; }
-            status=0
-            if [ "$long" = yes ]; then expect 'page//a/xx' 0; else expect 'page//a/1\n' 0; fi
+    # So on one thread and on several.
+    for jobs in 1 3; do
+        for ignore in no yes; do
+            for long in no yes; do
+                (
+                    [ "$ignore" = yes ] && trap '' PIPE
+                    awk -v long=$long 'BEGIN {
+                        x = "1"
+                        if (long == "yes") for (x = "x"; length(x) < 300000;) x = x x
+                        for (i = 0; i < (long == "yes" ? 50 : 200000); i++) print "page?a=" x "&b="
+                    }' 2>/dev/null | "$cli" --jobs $jobs 2>"$work/err" | head -c 10 >"$work/out"
+                    exit "${PIPESTATUS[1]}"
+                )
+                status=$?
+                [ "$status" = 0 ] || [ "$status" = 141 ] ||
+                    { echo "jobs $jobs, SIGPIPE ignored: $ignore, long: $long: status $status"; exit 1; }
+                status=0
+                if [ "$long" = yes ]; then expect 'page//a/xx' 0; else expect 'page//a/1\n' 0; fi
+            done
         done
     done
     ;;
@@ -270,21 +273,26 @@ block-boundaries)
     done
     ;;
 interactive)
-    # A line is answered while standard input is still open, as at a terminal.
-    coproc filter { "$cli" 2>&1; echo "status $?"; }
-    for pair in 'page?a=1&b=|page//a/1' 'nope|' 'q?x=%20|q//x/+'; do
-        printf '%s\n' "${pair%%|*}" >&"${filter[1]}"
-        IFS= read -r -t 10 answer <&"${filter[0]}" || { echo "no answer to ${pair%%|*} within 10 s"; exit 1; }
-        [ "$answer" = "${pair#*|}" ] || { echo "got '$answer' for ${pair%%|*}"; exit 1; }
-        if [ "${pair%%|*}" = nope ]; then
-            IFS= read -r -t 10 answer <&"${filter[0]}"
-            [[ $answer == 'morvane-cli: line 2: no result: '* ]] || { echo "got '$answer' for nope"; exit 1; }
-        fi
+    # A line is answered while standard input is still open, as at a terminal,
+    # on one thread and on several.
+    for jobs in 1 4; do
+        coproc filter { "$cli" --jobs $jobs 2>&1; echo "status $?"; }
+        for pair in 'page?a=1&b=|page//a/1' 'nope|' 'q?x=%20|q//x/+'; do
+            printf '%s\n' "${pair%%|*}" >&"${filter[1]}"
+            IFS= read -r -t 10 answer <&"${filter[0]}" ||
+                { echo "jobs $jobs: no answer to ${pair%%|*} within 10 s"; exit 1; }
+            [ "$answer" = "${pair#*|}" ] || { echo "jobs $jobs: got '$answer' for ${pair%%|*}"; exit 1; }
+            if [ "${pair%%|*}" = nope ]; then
+                IFS= read -r -t 10 answer <&"${filter[0]}"
+                [[ $answer == 'morvane-cli: line 2: no result: '* ]] || { echo "got '$answer' for nope"; exit 1; }
+            fi
+        done
+        input=${filter[1]}
+        exec {input}>&-
+        IFS= read -r -t 10 answer <&"${filter[0]}"
+        [ "$answer" = 'status 1' ] || { echo "jobs $jobs, at the end: '$answer'"; exit 1; }
+        wait "$filter_PID" 2>/dev/null
     done
-    input=${filter[1]}
-    exec {input}>&-
-    IFS= read -r -t 10 answer <&"${filter[0]}"
-    [ "$answer" = 'status 1' ] || { echo "at the end: '$answer'"; exit 1; }
     ;;
 docs-agree)
     # The usage text, the manual page and the README name the same options,
@@ -326,6 +334,133 @@ docs-agree)
             { echo "example: $(cat "$example")"; diff "${example%.cmd}.want" "$work/got"; exit 1; }
     done
     ;;
+keep)
+    # --keep writes an input without a result as it is, says nothing, and
+    # leaves the status 0, in every form of input.
+    run 'https://example.com/\np?a=1&b=\np?a=1&flag\r\np?a=1&\np?a=&b=\n' --keep
+    expect 'https://example.com/\np//a/1\np?a=1&flag\r\np?a=1&\np?a=&b=\n' 0
+    run 'nope\np?a=1&flag' -k --trim-only
+    expect 'nope\np?a=1&flag' 0
+    run '' -k 'nope' 'p?a=1&b='
+    expect 'nope\np//a/1\n' 0
+    run 'p?a=' -k --whole
+    expect 'p?a=' 0
+    ;;
+notes)
+    # --notes tells what an input loses beside its empty arguments, one line
+    # for each; an input that loses only empty arguments gets none, and
+    # without --notes nothing more is said.
+    printf '%s\n' 'login?next=/cart?id=5&ref=' 'p?a=1&b=&c=' 'p?a=x=y&b=' 'p?a=1#top' 'p?a=1 ' 'p?a=1&flag' >"$work/lines"
+    run "$(cat "$work/lines")\n" --notes
+    expect 'login//next//cart\np//a/1\np//a/x\np//a/1#top\np//a/1 \n\n' 1 .
+    cat >"$work/want-err" <<'END'
+morvane-cli: line 1: note: "?id=5" behind a second "?" is left out.
+morvane-cli: line 3: note: Argument 1 loses "=y" behind a second "=".
+morvane-cli: line 4: note: Argument 1 carries the fragment "#top" along.
+morvane-cli: line 5: note: The space at the end counts as part of the last argument.
+morvane-cli: line 6: no result: Argument 2 ("flag") has no "=", so it has no path form.
+END
+    expect_stderr "$work/want-err"
+    run "$(cat "$work/lines")\n"
+    grep -q note "$work/err" && { echo "a note without --notes: $(cat "$work/err")"; exit 1; }
+    run 'p?a=x=y\n' --notes --trim-only
+    expect 'p?a=x=y\n' 0
+    ;;
+trailing-amp)
+    # A trailing "&" has no path form because its argument is empty, and the
+    # message says so.
+    run 'p?a=1&\n'
+    expect '\n' 1 '^morvane-cli: line 1: no result: The empty argument after the last "&" has no path form\.$'
+    ;;
+jobs-same)
+    # Standard output, standard error and the status are those of one thread,
+    # whatever the number of jobs, from a file and from a pipe that hands over
+    # odd-sized pieces: LF and CRLF, empty lines, lines without a result or
+    # with notes, lines longer than a block, and a last line without an ending.
+    awk 'BEGIN {
+        for (x = "x"; length(x) < 400000;) x = x x
+        for (i = 1; i <= 60000; i++) {
+            k = i % 9
+            if (i % 20000 == 7) printf "p?v=%s&e=\r\n", x
+            else if (k == 0) printf "https://shop.example.com/item/%d?id=%d&sort=&f%%5Bsize%%5D=%d\r\n", i, i, i % 50
+            else if (k == 1) printf "https://example.com/about/%d\n", i
+            else if (k == 2) printf "login?next=/cart?id=%d&ref=\n", i
+            else if (k == 3) printf "\n"
+            else if (k == 4) printf "p?a=%d&flag\n", i
+            else if (k == 5) printf "p?a=x=%d&b=#top\n", i
+            else printf "https://cdn.example.net/img/%d.jpg?w=640&h=&f[x]=%d\n", i, i % 9
+        }
+        printf "https://example.com/last?a=1&b="
+    }' >"$work/in"
+    for options in '' --trim-only --keep --notes '--notes --trim-only'; do
+        "$cli" --jobs 1 $options <"$work/in" >"$work/out.1" 2>"$work/err.1"
+        want=$?
+        [ -s "$work/out.1" ] || { echo "'$options': no output"; exit 1; }
+        for jobs in default 2 5; do
+            args=$options
+            [ $jobs = default ] || args="$args --jobs $jobs"
+            for via in file pipe; do
+                if [ $via = file ]; then
+                    "$cli" $args <"$work/in" >"$work/out" 2>"$work/err"
+                    status=$?
+                else
+                    dd if="$work/in" bs=4093 status=none | "$cli" $args >"$work/out" 2>"$work/err"
+                    status=${PIPESTATUS[1]}
+                fi
+                cmp -s "$work/out.1" "$work/out" && cmp -s "$work/err.1" "$work/err" && [ "$status" = "$want" ] ||
+                    { echo "'$args' via $via: status $status, want $want; $(cmp "$work/out.1" "$work/out"; cmp "$work/err.1" "$work/err")"; exit 1; }
+            done
+        done
+    done
+    ;;
+jobs-write-error)
+    # A failed write ends the filter with status 2 at once, on any number of
+    # jobs: with input that never ends, and with a reader waiting at an open,
+    # silent pipe.
+    for jobs in 1 3; do
+        status=0
+        timeout 60 "$cli" --jobs $jobs < <(yes 'p?a=1&b=') >/dev/full 2>"$work/err" || status=$?
+        : >"$work/out"
+        expect '' 2 '^morvane-cli: write error: No space left on device$'
+        [ "$(wc -l <"$work/err")" = 1 ] || { echo "jobs $jobs: $(cat "$work/err")"; exit 1; }
+        rm -f "$work/fifo" && mkfifo "$work/fifo"
+        { printf 'p?a=1\n'; exec sleep 30; } >"$work/fifo" &
+        writer=$!
+        start=$SECONDS
+        status=0
+        timeout 60 "$cli" --jobs $jobs <"$work/fifo" >/dev/full 2>"$work/err" || status=$?
+        kill "$writer"
+        wait "$writer" 2>/dev/null
+        expect '' 2 '^morvane-cli: write error: No space left on device$'
+        [ $((SECONDS - start)) -lt 25 ] || { echo "jobs $jobs: the filter waited for its input to end"; exit 1; }
+    done
+    ;;
+jobs-default)
+    # By default the filter converts on as many threads as the processors it
+    # may run on: one reader, the workers and the writer, or a single thread.
+    # Counted while it waits for a second line.
+    threads_for() { # CPU-LIST: leaves threads, the filter's threads while it waits
+        coproc filter { exec taskset -c "$1" "$cli"; }
+        printf 'p?a=1\n' >&"${filter[1]}"
+        IFS= read -r -t 10 answer <&"${filter[0]}" || { echo "no answer on CPUs $1"; exit 1; }
+        threads=$(awk '/^Threads:/ { print $2 }' "/proc/$filter_PID/status")
+        input=${filter[1]}
+        exec {input}>&-
+        wait "$filter_PID"
+    }
+    allowed=() # the CPUs this test may run on
+    for range in $(taskset -c -p $$ | sed 's/.*: //' | tr ',' ' '); do
+        for ((cpu = ${range%-*}; cpu <= ${range#*-}; cpu++)); do allowed+=("$cpu"); done
+    done
+    threads_for "${allowed[0]}"
+    [ "$threads" = 1 ] || { echo "on one CPU: $threads threads, want 1"; exit 1; }
+    if [ ${#allowed[@]} -ge 2 ]; then
+        threads_for "${allowed[0]},${allowed[1]}"
+        # A reader, 2 workers and the writer; ThreadSanitizer adds one of its own.
+        [ "$threads" -ge 4 ] && [ "$threads" -le 5 ] ||
+            { echo "on two CPUs: $threads threads, want 4 (a reader, 2 workers, the writer)"; exit 1; }
+    fi
+    ;;
 usage)
     run '' --frobnicate
     expect '' 2 "unknown option '--frobnicate'"
@@ -338,6 +473,12 @@ usage)
     cmp -s "$work/out" "$work/help" && [ "$status" = 0 ] || { echo "-h is not --help"; exit 1; }
     run '' -x
     expect '' 2 "unknown option '-x'"
+    for jobs in 0 1025 x ''; do
+        run '' --jobs "$jobs"
+        expect '' 2 "^morvane-cli: --jobs takes a number from 1 to 1024, not '$jobs'$"
+    done
+    run '' --jobs
+    expect '' 2 "^morvane-cli: --jobs takes a number from 1 to 1024, not ''$"
     run '' --version
     grep -q -E '^morvane-cli [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" && [ "$status" = 0 ] || { echo "--version"; exit 1; }
     ;;

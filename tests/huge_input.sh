@@ -2,7 +2,9 @@
 # Huge inputs through morvane-cli, with the peak memory they took.
 #   whole: one 256 MiB address with 48.8 million arguments, --whole;
 #          memory must stay within a small multiple (3x) of the input.
-#   lines: 10 million lines; memory must stay as small as for 1,000 lines.
+#   lines: 10 million lines; on one thread memory must stay as small as for
+#          1,000 lines, on 4 as small as for 100,000 (enough to fill every
+#          block in flight), and by default under 64 MiB.
 # Usage: huge_input.sh whole|lines PATH-TO-morvane-cli [PATH-TO-GNU-time]
 set -eu
 mode=$1
@@ -37,16 +39,28 @@ whole)
 lines)
     line='https://shop.example.com/item?id=7&sort=&q=red%20shoes&page=&f[size]=42'
     yes "$line" | head -n 1000 >"$work/in"
-    measure /dev/null
+    measure /dev/null --jobs 1
     small=$kb
+    yes "$line" | head -n 100000 >"$work/in"
+    measure /dev/null --jobs 4
+    small4=$kb
     yes "$line" | head -n 10000000 >"$work/in"
-    measure "$work/out"
-    lines=$(wc -l <"$work/out")
-    [ "$lines" = 10000000 ] || { echo "$lines lines out"; exit 1; }
-    [ "$(sort -u "$work/out")" = 'https://shop.example.com/item//id/7/q/red+shoes/f-size/42' ] ||
-        { echo "lines converted wrongly"; exit 1; }
-    echo "lines: 10,000,000 lines ($(stat -c %s "$work/in") bytes), peak memory ${kb} KB; 1,000 lines: ${small} KB"
-    [ "$kb" -le $((small + 1024)) ] || exit 1
+    fail=0
+    for jobs in 1 4 default; do
+        if [ $jobs = default ]; then measure "$work/out"; else measure "$work/out" --jobs $jobs; fi
+        lines=$(wc -l <"$work/out")
+        [ "$lines" = 10000000 ] || { echo "jobs $jobs: $lines lines out"; exit 1; }
+        [ "$(sort -u "$work/out")" = 'https://shop.example.com/item//id/7/q/red+shoes/f-size/42' ] ||
+            { echo "jobs $jobs: lines converted wrongly"; exit 1; }
+        case $jobs in
+        1) limit=$((small + 1024)) against="1,000 lines: ${small} KB" ;;
+        4) limit=$((small4 + 1024)) against="100,000 lines: ${small4} KB" ;;
+        *) limit=65536 against="limit 64 MiB" ;;
+        esac
+        echo "lines, jobs $jobs: 10,000,000 lines ($(stat -c %s "$work/in") bytes), peak memory ${kb} KB; $against"
+        [ "$kb" -le "$limit" ] || fail=1
+    done
+    exit $fail
     ;;
 *)
     echo "usage: huge_input.sh whole|lines PATH-TO-morvane-cli [PATH-TO-GNU-time]" >&2

@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "statusline.h"
 #include "textbox.h"
 
 #include <morvane/conversion.h>
@@ -17,6 +18,7 @@
 #include <QStyleOptionButton>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -57,6 +59,24 @@ QString Held(const QPlainTextEdit* box)
 QString FromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The sentences the status line holds after a conversion of what the upper
+// box holds: the reason for no result, or the summary and each note.
+QStringList StatusFor(const QPlainTextEdit* box, bool newMode)
+{
+    const std::u16string input = Held(box).toStdU16String();
+    const auto mode = newMode ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
+    const auto result = morvane::Convert(input, mode);
+    if (!result) {
+        return {QString::fromStdU16String(morvane::Describe(result.error(), input))};
+    }
+    const morvane::Report report = morvane::NoteOn(input, mode);
+    QStringList sentences{QString::fromStdString(morvane::Summarize(report))};
+    for (const morvane::Note& note : report.notes) {
+        sentences << QString::fromStdU16String(morvane::Describe(note, input));
+    }
+    return sentences;
 }
 
 // Inputs that give each reason for no result, in the mode that reaches it.
@@ -282,7 +302,7 @@ private slots:
             QTest::keyClick(c.trim, Qt::Key_Space);
         }
         QTRY_COMPARE(Held(c.text2), expected);
-        QVERIFY(c.status->text().isEmpty());
+        QCOMPARE(c.status->text(), StatusFor(c.text1, newMode).join(u' '));
     }
 
     void altNTogglesNewMode()
@@ -351,7 +371,7 @@ private slots:
 
         c.text1->setPlainText("page?a=1");
         c.trim->click();
-        QVERIFY(c.status->text().isEmpty());
+        QCOMPARE(c.status->text(), StatusFor(c.text1, newMode).join(u' '));
     }
 
     // Telling one reason from another needs a row for each and a sentence of
@@ -424,7 +444,11 @@ private slots:
         } else {
             QVERIFY(notes.empty());
         }
-        QCOMPARE(c.status->text(), sentences.join(u' '));
+        sentences.prepend(
+            QString::fromStdString(morvane::Summarize(morvane::NoteOn(held, morvane::Mode::TrimOnly))));
+        QCOMPARE(c.status->accessibleDescription(), sentences.join(u' '));
+        QCOMPARE(c.status->text(),
+                 StatusLine::Fitted(sentences, c.status->fontMetrics(), c.status->contentsRect().width()));
     }
 
     // Both boxes give out exactly what they hold, in every way out: the
@@ -570,6 +594,19 @@ private slots:
                                                        .arg(area.width())
                                                        .arg(area.height())));
 
+        // A summary stays whole beside the count of the notes after it.
+        const QString summary = FromUtf8(morvane::Summarize({1000, 1000, {}}));
+        const QStringList sentences = StatusSentences();
+        const QString longest =
+            *std::max_element(sentences.begin(), sentences.end(), [&](const QString& a, const QString& b) {
+                return g.status->fontMetrics().horizontalAdvance(a) <
+                       g.status->fontMetrics().horizontalAdvance(b);
+            });
+        QVERIFY2(StatusLine::Fitted({summary, longest, longest}, g.status->fontMetrics(),
+                                    g.status->contentsRect().width())
+                     .startsWith(summary + u' '),
+                 qPrintable(summary));
+
         // Every sentence on one line of the status line, inside the window.
         QVERIFY(grown.rect().contains(g.status->geometry()));
         const QFontMetrics statusMetrics(g.status->font());
@@ -615,7 +652,7 @@ private slots:
             {c.text2, QAccessible::EditableText, "Converted address"},
             {c.trim, QAccessible::Button, "Trim URL Arguments"},
             {c.newMode, QAccessible::CheckBox, "New Mode"},
-            {c.status, QAccessible::StaticText, "Status"},
+            {c.status, QAccessible::Notification, "Status"},
         };
         std::map<QObject*, QAccessibleInterface*> offered;
         for (int i = 0; i < top->childCount(); ++i) {
@@ -634,35 +671,96 @@ private slots:
             QVERIFY2(!iface->text(QAccessible::Description).isEmpty() || e.control == c.status,
                      qPrintable(e.name));
         }
-        // The status line is tied to the box whose result it speaks of.
-        const auto labels = offered[c.text2]->relations(QAccessible::Label);
-        QCOMPARE(labels.size(), 1);
-        QCOMPARE(labels.first().first->object(), c.status);
+        // Nothing labels the lower box: a label would lend it its name.
+        QVERIFY(offered[c.text2]->relations(QAccessible::Label).isEmpty());
+        QVERIFY(!c.status->buddy());
     }
 
-    // A new status sentence raises description changes on the status line
-    // and on the lower box, whose description then carries the sentence.
+    // Each activation shows the status line anew to assistive technology,
+    // which speaks a notification as it is shown: the same sentence twice is
+    // announced twice. The line's description holds all of it, and the lower
+    // box's description begins with it.
     void statusAnnounced()
     {
-        Raised().clear();
-        c.text1->setPlainText("page?a=");
-        c.trim->click();
-        const QString sentence = FromUtf8(morvane::Describe(morvane::NoResult::NothingSurvives));
-        QVERIFY(WasRaised(c.text2, QAccessible::DescriptionChanged));
-        QVERIFY(WasRaised(c.status, QAccessible::DescriptionChanged));
-        QVERIFY(QAccessible::queryAccessibleInterface(c.text2)
-                    ->text(QAccessible::Description)
-                    .startsWith(sentence));
-        QCOMPARE(QAccessible::queryAccessibleInterface(c.status)->text(QAccessible::Description), sentence);
+        for (const char* input : {"page?a=", "page?a=", "login?next=/cart?id=5&ref="}) {
+            Raised().clear();
+            c.text1->setPlainText(input);
+            c.trim->click();
+            QVERIFY2(WasRaised(c.status, QAccessible::ObjectShow), input);
+            const QString whole = StatusFor(c.text1, true).join(u' ');
+            QCOMPARE(QAccessible::queryAccessibleInterface(c.status)->text(QAccessible::Description), whole);
+            QVERIFY2(QAccessible::queryAccessibleInterface(c.text2)
+                         ->text(QAccessible::Description)
+                         .startsWith(whole + u' '),
+                     input);
+        }
+    }
 
-        // A plain result takes the sentence back, announced the same way.
-        Raised().clear();
-        c.text1->setPlainText("page?a=1");
+    // The line shows whole sentences in order as far as they fit, then how
+    // many are left out, and is never wider than it is given.
+    void statusLineFits_data()
+    {
+        QTest::addColumn<QStringList>("sentences");
+        QTest::addColumn<QString>("asWideAs");
+        QTest::addColumn<QString>("expected");
+        const QString summary = "Dropped 1 empty argument; kept 2.";
+        const QString lost = "Argument 3 loses \"=y\" behind a second \"=\".";
+        const QString carried = "Argument 2 carries the fragment \"#top\" along.";
+        const QString all = summary + u' ' + lost + u' ' + carried;
+        QTest::newRow("0-none") << QStringList{} << summary << QString();
+        QTest::newRow("1-one") << QStringList{summary} << summary << summary;
+        QTest::newRow("3-all") << QStringList{summary, lost, carried} << all << all;
+        // One letter short of all three.
+        QTest::newRow("3-last-left-out") << QStringList{summary, lost, carried} << all.chopped(1)
+                                         << summary + u' ' + lost + " (+1 note in the tooltip)";
+        QTest::newRow("3-two-left-out")
+            << QStringList{summary, lost, carried} << summary + " (+2 notes in the tooltip)"
+            << summary + " (+2 notes in the tooltip)";
+    }
+
+    void statusLineFits()
+    {
+        QFETCH(QStringList, sentences);
+        QFETCH(QString, asWideAs);
+        QFETCH(QString, expected);
+        const QFontMetrics metrics(QApplication::font());
+        const int width = metrics.horizontalAdvance(asWideAs);
+        const QString line = StatusLine::Fitted(sentences, metrics, width);
+        QCOMPARE(line, expected);
+        QVERIFY(metrics.horizontalAdvance(line) <= width);
+    }
+
+    // A first sentence too long for the line is cut short, and the count of
+    // the others stays.
+    void statusLineCutsTheFirst()
+    {
+        const QFontMetrics metrics(QApplication::font());
+        const QString first = "Argument 2 carries the fragment \"#top\" along.";
+        const int width = metrics.horizontalAdvance(first);
+        const QString line = StatusLine::Fitted({first, "Dropped 1 empty argument."}, metrics, width);
+        QVERIFY2(line.startsWith(first.left(10)) && line.endsWith(u"\u2026 (+1 note in the tooltip)"),
+                 qPrintable(line));
+        QVERIFY(metrics.horizontalAdvance(line) <= width);
+        const QString alone = StatusLine::Fitted({first}, metrics, width - 1);
+        QVERIFY2(alone.endsWith(u'\u2026') && metrics.horizontalAdvance(alone) < width, qPrintable(alone));
+    }
+
+    // The tooltip holds every sentence, one to a line, as written, even one
+    // that quotes markup; a wider line shows more of them.
+    void statusToolTipAndWidth()
+    {
+        c.text1->setPlainText("p?a=1&b=&c=x=<b>y");
         c.trim->click();
-        QVERIFY(WasRaised(c.text2, QAccessible::DescriptionChanged));
-        QVERIFY(!QAccessible::queryAccessibleInterface(c.text2)
-                     ->text(QAccessible::Description)
-                     .contains(sentence));
+        const QStringList sentences = StatusFor(c.text1, true);
+        QCOMPARE(sentences.size(), 2);
+        QVERIFY(Qt::mightBeRichText(c.status->toolTip()));
+        QTextDocument shown;
+        shown.setHtml(c.status->toolTip());
+        QCOMPARE(shown.toPlainText(), sentences.join(u'\n'));
+
+        QVERIFY(c.status->text() != sentences.join(u' '));
+        c.status->resize(4 * c.status->width(), c.status->height());
+        QCOMPARE(c.status->text(), sentences.join(u' '));
     }
 
     void resizingMovesNothing()
@@ -716,7 +814,7 @@ private slots:
         const QString result = Held(c.text2);
         QVERIFY(result.startsWith("https://example.com/p//k-/+/k-/+/"));
         QVERIFY(result.endsWith("/z/1"));
-        QVERIFY(c.status->text().isEmpty());
+        QCOMPARE(c.status->accessibleDescription(), StatusFor(c.text1, true).join(u' '));
         c.text2->clear();
         QTest::keyClicks(c.text2, "ok");
         QCOMPARE(Held(c.text2), QString("ok"));

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "statusline.h"
 #include "textbox.h"
 #include "wrapbutton.h"
 #include <morvane/conversion.h>
@@ -8,7 +9,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QIcon>
-#include <QLabel>
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +83,7 @@ Form1::Form1(QWidget* parent)
       cmdTrim(new WrapButton(QStringLiteral("&Trim URL Arguments"), this)),
       chkNewMode(new QCheckBox(QStringLiteral("&New Mode"), this)),
       chkURLEncode(new QCheckBox(QStringLiteral("&Encode Brackets"), this)),
-      lblStatus(new QLabel(this))
+      lblStatus(new StatusLine(this))
 {
     setWindowTitle(QStringLiteral("Morvane"));
     QIcon icon;
@@ -117,10 +117,10 @@ Form1::Form1(QWidget* parent)
     chkURLEncode->hide();
 
     // The status line belongs to the lower box: it says why that box stayed
-    // empty, or what to know about the input that gave its result.
+    // empty, or what its result kept, dropped and lost. It sits under the box
+    // and its sentences are in the box's description; a buddy would give
+    // the box the line's name and draw "&" as a mnemonic.
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setAccessibleName(QStringLiteral("Status"));
-    lblStatus->setBuddy(Text2);
 
     PlaceControls();
 
@@ -171,31 +171,29 @@ void Form1::cmdTrim_Click()
     ShowResult(*result, morvane::NoteOn(input, mode), input);
 }
 
-// The notes on the input follow the result, each in a sentence of its own.
+// The summary of what was kept and dropped, then a sentence for each note.
 void Form1::ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input)
 {
     Text2->setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-    QStringList sentences;
+    QStringList sentences{QString::fromStdString(morvane::Summarize(report))};
     for (const morvane::Note& note : report.notes) {
-        const std::u16string sentence = morvane::Describe(note, input);
-        sentences << QString::fromUtf16(sentence.data(), static_cast<qsizetype>(sentence.size()));
+        sentences << QString::fromStdU16String(morvane::Describe(note, input));
     }
-    ShowStatus(sentences.join(u' '));
+    ShowStatus(sentences);
 }
 
 // An emptied box, so that an earlier result cannot pass for this one.
 void Form1::ShowNoResult(const std::u16string& sentence)
 {
     Text2->clear();
-    ShowStatus(QString::fromUtf16(sentence.data(), static_cast<qsizetype>(sentence.size())));
+    ShowStatus({QString::fromStdU16String(sentence)});
 }
 
-// The sentence also describes the lower box, and each change raises the
-// description events that screen readers announce.
-void Form1::ShowStatus(const QString& text)
+// The line announces itself; the lower box's description carries the same
+// sentences for whoever reaches the box later.
+void Form1::ShowStatus(const QStringList& sentences)
 {
-    lblStatus->setText(text);
-    lblStatus->setAccessibleDescription(text);
+    lblStatus->Show(sentences);
     const QString base = QString::fromLatin1(kText2Description);
-    Text2->setAccessibleDescription(text.isEmpty() ? base : text + u' ' + base);
+    Text2->setAccessibleDescription(lblStatus->wholeText() + u' ' + base);
 }

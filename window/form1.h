@@ -8,8 +8,8 @@
 #include <string_view>
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
+class StatusLine;
 class TextBox;
 
 // The main window: an address goes into the upper box, and each activation
@@ -30,12 +30,12 @@ private:
     void PlaceControls();
     void ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input);
     void ShowNoResult(const std::u16string& sentence);
-    void ShowStatus(const QString& text);
+    void ShowStatus(const QStringList& sentences);
 
     TextBox* Text1;
     TextBox* Text2;
     QPushButton* cmdTrim;
     QCheckBox* chkNewMode;
     QCheckBox* chkURLEncode;
-    QLabel* lblStatus;
+    StatusLine* lblStatus;
 };

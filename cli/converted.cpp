@@ -1,0 +1,61 @@
+#include "converted.h"
+
+#include "line_reader.h"
+
+namespace morvane::cli {
+
+void Converted::Say(std::size_t number, std::string_view text)
+{
+    texts.append(text);
+    messages.push_back({number, texts.size()});
+}
+
+void Converted::Clear(std::size_t blockSize)
+{
+    results.clear();
+    if (results.capacity() > 4 * blockSize) {
+        std::string().swap(results);
+    }
+    texts.clear();
+    messages.clear();
+    inputs = 0;
+    someWithoutResult = false;
+    lastLineUnended = false;
+}
+
+void ConvertInput(std::string_view input, std::size_t number, const Settings& settings, Converted& out)
+{
+    const auto result = AppendConverted(input, settings.mode, out.results);
+    if (!result) {
+        if (settings.keep) {
+            out.results.append(input);
+        } else {
+            out.Say(number, "no result: " + Describe(result.error(), input));
+            out.someWithoutResult = true;
+        }
+        return;
+    }
+    if (settings.notes) {
+        for (const Note& note : NoteOn(input, settings.mode).notes) {
+            out.Say(number, "note: " + Describe(note, input));
+        }
+    }
+}
+
+void ConvertLines(std::string_view lines, const Settings& settings, Converted& out)
+{
+    ForEachLine(lines, [&](std::string_view line) {
+        std::string_view ending;
+        if (line.ends_with("\r\n")) {
+            ending = "\r\n";
+        } else if (line.ends_with('\n')) {
+            ending = "\n";
+        }
+        line.remove_suffix(ending.size());
+        ConvertInput(line, ++out.inputs, settings, out);
+        out.results.append(ending);
+        out.lastLineUnended = ending.empty();
+    });
+}
+
+} // namespace morvane::cli

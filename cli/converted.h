@@ -1,0 +1,50 @@
+// The conversion of inputs into results and messages, kept until they are written.
+#pragma once
+
+#include <morvane/conversion.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::cli {
+
+/// What the filter does with each input, from its options.
+struct Settings {
+    Mode mode = Mode::PathForm;
+    bool keep = false;  // an input without a result is written as it is, with no message
+    bool notes = false; // what an input loses beyond its empty arguments is told
+};
+
+/// One message; its text is Converted::texts up to `end`, from the end of the one before.
+struct Message {
+    std::size_t number = 0; // of the input it is about, counting from 1 in its Converted; 0: none
+    std::size_t end = 0;
+};
+
+/// The results and messages of some inputs, in input order.
+struct Converted {
+    std::string results;
+    std::string texts;
+    std::vector<Message> messages;
+    std::size_t inputs = 0;
+    bool someWithoutResult = false;
+    bool lastLineUnended = false; // the last input was a line without an ending
+
+    /// Adds a message about input `number`: Say(2, "no result: ...").
+    void Say(std::size_t number, std::string_view text);
+    /// Empties it for the next inputs, keeping the memory unless a huge line left a lot.
+    void Clear(std::size_t blockSize);
+};
+
+/// Converts `input` onto out.results as the input numbered `number`, with its messages:
+/// ("p?a=1&b=", 1) -> results "p//a/1".
+void ConvertInput(std::string_view input, std::size_t number, const Settings& settings, Converted& out);
+
+/// Converts each line of `lines` (ending at LF, a CR before it belonging to the ending), each result
+/// followed by the line's own ending, the lines numbered from 1: "p?a=1\r\nq" -> "p//a/1\r\n" and one
+/// for "q".
+void ConvertLines(std::string_view lines, const Settings& settings, Converted& out);
+
+} // namespace morvane::cli

@@ -1,0 +1,53 @@
+#include "line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace morvane::cli {
+
+BlockReader::BlockReader(ReadFunction read, std::size_t blockSize)
+    : read_(std::move(read)), blockSize_(std::max<std::size_t>(blockSize, 1))
+{
+}
+
+int BlockReader::Next(Block& block)
+{
+    // After a line longer than a block, the memory goes back.
+    if (block.bytes.size() > blockSize_ && carried_.size() < blockSize_) {
+        std::string(blockSize_, '\0').swap(block.bytes);
+    }
+    block.bytes.resize(std::max({block.bytes.size(), blockSize_, carried_.size() + 1}));
+    std::copy(carried_.begin(), carried_.end(), block.bytes.begin());
+    block.size = carried_.size();
+    carried_.clear();
+    if (carried_.capacity() > blockSize_) {
+        std::string().swap(carried_);
+    }
+    while (!ended_) {
+        if (block.size == block.bytes.size()) {
+            block.bytes.resize(2 * block.bytes.size()); // a line longer than the block
+        }
+        char* const from = block.bytes.data() + block.size;
+        const Got got = read_(from, block.bytes.size() - block.size);
+        if (got.error != 0) {
+            block.size = 0;
+            return got.error;
+        }
+        if (got.size == 0) {
+            ended_ = true; // the block holds the last line, which has no ending, or nothing
+            break;
+        }
+        block.size += got.size;
+        // Only what this read brought can hold a line end.
+        if (const void* lastEnd = memrchr(from, '\n', got.size); lastEnd != nullptr) {
+            const char* const cut = static_cast<const char*>(lastEnd) + 1;
+            carried_.assign(cut, static_cast<std::size_t>(block.bytes.data() + block.size - cut));
+            block.size = static_cast<std::size_t>(cut - block.bytes.data());
+            break;
+        }
+    }
+    return 0;
+}
+
+} // namespace morvane::cli

@@ -1,0 +1,75 @@
+#include "output.h"
+
+#include <charconv>
+#include <utility>
+
+namespace morvane::cli {
+namespace {
+
+std::string_view Label(Inputs inputs)
+{
+    switch (inputs) {
+    case Inputs::Lines:
+        return "line";
+    case Inputs::Arguments:
+        return "argument";
+    case Inputs::StandardInput:
+        return "standard input";
+    }
+    return "input";
+}
+
+void AppendNumber(std::string& text, std::size_t number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, end);
+}
+
+} // namespace
+
+Output::Output(WriteFunction results, WriteFunction messages)
+    : results_(std::move(results)), messages_(std::move(messages))
+{
+}
+
+int Output::Write(const Converted& batch, Inputs inputs)
+{
+    if (!batch.results.empty()) {
+        if (const int error = results_(batch.results); error != 0) {
+            return error;
+        }
+    }
+    someWithoutResult_ = someWithoutResult_ || batch.someWithoutResult;
+    const std::size_t first = inputs == Inputs::Lines ? lines_ : 0;
+    if (inputs == Inputs::Lines && batch.inputs != 0) {
+        lines_ += batch.inputs;
+        lastLineUnended_ = batch.lastLineUnended;
+    }
+    if (batch.messages.empty()) {
+        return 0;
+    }
+    text_.clear();
+    std::size_t start = 0;
+    for (const Message& message : batch.messages) {
+        text_.append("morvane-cli: ").append(Label(inputs));
+        if (message.number != 0) {
+            text_.push_back(' ');
+            AppendNumber(text_, first + message.number);
+        }
+        text_.append(": ")
+            .append(std::string_view(batch.texts).substr(start, message.end - start))
+            .push_back('\n');
+        start = message.end;
+    }
+    (void)messages_(text_);
+    return 0;
+}
+
+void Output::Tell(std::string_view text)
+{
+    text_.assign("morvane-cli: ").append(text).push_back('\n');
+    (void)messages_(text_);
+}
+
+} // namespace morvane::cli

@@ -1,0 +1,180 @@
+#include "pool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace morvane::cli {
+namespace {
+
+constexpr std::string_view kReadError = "read error";
+constexpr std::string_view kWriteError = "write error";
+
+Trouble ConvertOnThisThread(BlockReader& reader, const Settings& settings, Output& output)
+{
+    Block block;
+    Converted converted;
+    for (;;) {
+        if (const int error = reader.Next(block); error != 0) {
+            return {kReadError, error};
+        }
+        if (block.size == 0) {
+            return {};
+        }
+        converted.Clear(kBlockSize);
+        ConvertLines(block.Lines(), settings, converted);
+        if (const int error = output.Write(converted, Inputs::Lines); error != 0) {
+            return {kWriteError, error};
+        }
+    }
+}
+
+// Blocks pass through a ring of slots: the reader fills slot n, a worker
+// converts it, and the writer writes it and frees it for block n + the
+// ring's size. Sequence numbers only grow, so a slot's number says whose it is.
+class Pipeline {
+public:
+    Pipeline(BlockReader& reader, const Settings& settings, unsigned jobs, Output& output)
+        : reader_(reader), settings_(settings), output_(output), slots_(BlocksInFlight(jobs)), jobs_(jobs)
+    {
+    }
+
+    Trouble Run(const std::function<void()>& stopReading)
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(jobs_ + 1);
+        threads.emplace_back([this] { Read(); });
+        for (unsigned i = 0; i < jobs_; ++i) {
+            threads.emplace_back([this] { Convert(); });
+        }
+        const Trouble trouble = Write();
+        if (trouble.error != 0 && stopReading) {
+            stopReading();
+        }
+        threads.clear(); // joins them
+        return trouble.error != 0 ? trouble : readTrouble_;
+    }
+
+private:
+    struct Slot {
+        Block input;
+        Converted output;
+        bool converted = false;
+    };
+
+    BlockReader& reader_;
+    const Settings& settings_;
+    Output& output_;
+    std::vector<Slot> slots_;
+    unsigned jobs_;
+
+    std::mutex mutex_;
+    std::condition_variable roomFreed_;  // for the reader
+    std::condition_variable blockRead_;  // for the workers
+    std::condition_variable blockReady_; // for the writer
+    std::size_t read_ = 0;               // blocks read
+    std::size_t taken_ = 0;              // blocks a worker has taken
+    std::size_t written_ = 0;            // blocks written
+    bool inputEnded_ = false;            // read_ is final
+    bool stopped_ = false;               // a write failed
+    Trouble readTrouble_;
+
+    Slot& SlotOf(std::size_t number) { return slots_[number % slots_.size()]; }
+
+    void Read()
+    {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            roomFreed_.wait(lock, [this] { return stopped_ || read_ - written_ < slots_.size(); });
+            if (stopped_) {
+                break;
+            }
+            Slot& slot = SlotOf(read_);
+            lock.unlock();
+            // The slot is the reader's alone until read_ counts it.
+            const int error = reader_.Next(slot.input);
+            lock.lock();
+            if (error != 0 || slot.input.size == 0) {
+                if (error != 0) {
+                    readTrouble_ = {kReadError, error};
+                }
+                break;
+            }
+            ++read_;
+            blockRead_.notify_one();
+        }
+        std::scoped_lock lock(mutex_);
+        inputEnded_ = true;
+        blockRead_.notify_all();
+        blockReady_.notify_all();
+    }
+
+    void Convert()
+    {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            blockRead_.wait(lock, [this] { return stopped_ || taken_ < read_ || inputEnded_; });
+            if (stopped_ || taken_ == read_) {
+                return;
+            }
+            const std::size_t number = taken_++;
+            Slot& slot = SlotOf(number);
+            lock.unlock();
+            slot.output.Clear(kBlockSize);
+            ConvertLines(slot.input.Lines(), settings_, slot.output);
+            lock.lock();
+            slot.converted = true;
+            if (number == written_) {
+                blockReady_.notify_one();
+            }
+        }
+    }
+
+    Trouble Write()
+    {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            blockReady_.wait(lock, [this] {
+                return (written_ < read_ && SlotOf(written_).converted) || (inputEnded_ && written_ == read_);
+            });
+            if (written_ == read_) {
+                return {};
+            }
+            Slot& slot = SlotOf(written_);
+            lock.unlock();
+            const int error = output_.Write(slot.output, Inputs::Lines);
+            lock.lock();
+            slot.converted = false;
+            ++written_;
+            roomFreed_.notify_one();
+            if (error != 0) {
+                stopped_ = true;
+                roomFreed_.notify_all();
+                blockRead_.notify_all();
+                return {kWriteError, error};
+            }
+        }
+    }
+};
+
+} // namespace
+
+std::size_t BlocksInFlight(unsigned jobs)
+{
+    // 64 blocks of input and their results stay within 32 MiB.
+    return std::clamp<std::size_t>(2 * std::size_t{jobs} + 2, 4, 64);
+}
+
+Trouble ConvertLinesOf(BlockReader& reader, const Settings& settings, unsigned jobs, Output& output,
+                       const std::function<void()>& stopReading)
+{
+    if (jobs <= 1) {
+        return ConvertOnThisThread(reader, settings, output);
+    }
+    Pipeline pipeline(reader, settings, jobs, output);
+    return pipeline.Run(stopReading);
+}
+
+} // namespace morvane::cli

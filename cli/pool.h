@@ -1,0 +1,31 @@
+// The lines of standard input converted on several threads, written in input order.
+#pragma once
+
+#include "converted.h"
+#include "line_reader.h"
+#include "output.h"
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace morvane::cli {
+
+/// Why the filter could not go on: {"write error", ENOSPC}; error 0 when nothing went wrong.
+struct Trouble {
+    std::string_view what;
+    int error = 0;
+};
+
+/// At most this many blocks are read and not yet written, with `jobs` threads converting: memory grows
+/// with the jobs, and stays bounded on a machine with many processors: BlocksInFlight(4) -> 10.
+[[nodiscard]] std::size_t BlocksInFlight(unsigned jobs);
+
+/// Converts the lines `reader` brings and writes each block's results and messages through `output`, in
+/// input order. With `jobs` of 1 this thread does everything; otherwise one thread reads, `jobs` threads
+/// convert a block each, and this thread writes. On a failed write every thread stops, and
+/// `stopReading` is called to wake a read that waits for input. The output is the same for every `jobs`.
+[[nodiscard]] Trouble ConvertLinesOf(BlockReader& reader, const Settings& settings, unsigned jobs,
+                                     Output& output, const std::function<void()>& stopReading);
+
+} // namespace morvane::cli

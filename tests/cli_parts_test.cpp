@@ -1,0 +1,385 @@
+// The filter's parts in process: the line reader at block edges, the
+// options, and the whole filter on several threads against one.
+#include "filter.h"
+#include "line_reader.h"
+#include "options.h"
+#include "pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace {
+
+using morvane::cli::Got;
+using morvane::cli::ReadFunction;
+
+// A source whose reads bring the pieces in turn, each cut to the room a
+// read offers, then the end, or `error` once the pieces are used up.
+struct Pieces {
+    std::vector<std::string> pieces;
+    int error = 0;
+    std::size_t next = 0;
+    std::size_t offset = 0;
+    std::size_t reads = 0;
+
+    Got Read(char* into, std::size_t room)
+    {
+        ++reads;
+        if (next == pieces.size()) {
+            return {0, error};
+        }
+        const std::string& piece = pieces[next];
+        const std::size_t size = std::min(room, piece.size() - offset);
+        std::copy_n(piece.data() + offset, size, into);
+        offset += size;
+        if (offset == piece.size()) {
+            ++next;
+            offset = 0;
+        }
+        return {size, 0};
+    }
+    ReadFunction Function()
+    {
+        return [this](char* into, std::size_t room) { return Read(into, room); };
+    }
+};
+
+struct ReaderRow {
+    const char* name;
+    std::size_t blockSize;
+    std::vector<std::string> reads;
+    std::vector<std::string> lines; // as the callback gets them
+    int error = 0;                  // of the read after the last piece
+};
+
+TEST(LineReader, CutsLinesAcrossReadsAndBlocks)
+{
+    const std::string longLine = std::string(50, 'x') + "\n";
+    const ReaderRow rows[] = {
+        // One read of a file: a line ending one byte before, at and after the edge of an 8-byte block.
+        {"edge-1", 8, {"p?a=12\nq?b=1\n"}, {"p?a=12\n", "q?b=1\n"}},
+        {"edge", 8, {"p?a=123\nq?b=1\n"}, {"p?a=123\n", "q?b=1\n"}},
+        {"edge+1", 8, {"p?a=1234\nq?b=1\n"}, {"p?a=1234\n", "q?b=1\n"}},
+        {"edge-crlf", 8, {"p?a=12\r\nq\r\n"}, {"p?a=12\r\n", "q\r\n"}},
+        // CRLF split across two reads is one ending, not a CR in the next line.
+        {"crlf-split", 64, {"p?a=1\r", "\nq?b=2\r\n"}, {"p?a=1\r\n", "q?b=2\r\n"}},
+        {"crlf-split-at-edge", 6, {"p?a=1\r", "\nq\n"}, {"p?a=1\r\n", "q\n"}},
+        {"cr-alone", 64, {"a\rb\n"}, {"a\rb\n"}},
+        // A line longer than a block, in one read and in many.
+        {"long-line", 8, {longLine + "z\n"}, {longLine, "z\n"}},
+        {"long-line-pieces",
+         8,
+         {longLine.substr(0, 7), longLine.substr(7, 30), longLine.substr(37) + "z"},
+         {longLine, "z"}},
+        {"long-last-unended", 8, {std::string(20, 'y')}, {std::string(20, 'y')}},
+        // The ends of input.
+        {"empty", 8, {}, {}},
+        {"last-unended", 64, {"a\nb"}, {"a\n", "b"}},
+        {"empty-lines", 64, {"\n\n", "\r\n"}, {"\n", "\n", "\r\n"}},
+        {"line-split-3-reads", 64, {"ab", "cd", "e\n"}, {"abcde\n"}},
+        // A failed read loses only the unfinished line.
+        {"read-error", 64, {"a\nb"}, {"a\n"}, EIO},
+    };
+    for (const ReaderRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Pieces source{row.reads, row.error};
+        std::vector<std::string> lines;
+        const int error = morvane::cli::ReadLines(source.Function(), row.blockSize,
+                                                  [&](std::string_view line) { lines.emplace_back(line); });
+        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(lines, row.lines);
+    }
+}
+
+TEST(LineReader, BlockGoesOutWhenAReadBringsALineEnd)
+{
+    // As at a terminal: the second read would wait for the user, so the
+    // first line must go out before it.
+    Pieces source{{"p?a=1\nq?b", "=2\n"}};
+    morvane::cli::BlockReader reader(source.Function(), 1024);
+    morvane::cli::Block block;
+    ASSERT_EQ(reader.Next(block), 0);
+    EXPECT_EQ(block.Lines(), "p?a=1\n");
+    EXPECT_EQ(source.reads, 1U);
+    ASSERT_EQ(reader.Next(block), 0);
+    EXPECT_EQ(block.Lines(), "q?b=2\n");
+    ASSERT_EQ(reader.Next(block), 0);
+    EXPECT_EQ(block.size, 0U);
+}
+
+TEST(LineReader, MemoryGoesBackAfterALongLine)
+{
+    Pieces source{{std::string(1000, 'x') + "\n", "short\n"}};
+    morvane::cli::BlockReader reader(source.Function(), 16);
+    morvane::cli::Block block;
+    ASSERT_EQ(reader.Next(block), 0);
+    EXPECT_EQ(block.size, 1001U);
+    ASSERT_EQ(reader.Next(block), 0);
+    EXPECT_EQ(block.Lines(), "short\n");
+    EXPECT_LE(block.bytes.size(), 16U);
+}
+
+// The filter run in process on `input` read in `pieces`-sized reads.
+struct Ran {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+Ran RunFilter(const std::vector<std::string>& arguments, const std::string& input, std::size_t piece,
+              std::size_t blockSize, unsigned jobs)
+{
+    std::vector<std::string> owned = arguments;
+    std::vector<char*> argv(owned.size());
+    std::transform(owned.begin(), owned.end(), argv.begin(),
+                   [](std::string& argument) { return argument.data(); });
+    auto parsed = morvane::cli::ParseOptions(argv, jobs);
+    Ran run;
+    if (const auto* leave = std::get_if<morvane::cli::Leave>(&parsed)) {
+        (leave->toStandardError ? run.err : run.out) = leave->text;
+        run.status = leave->status;
+        return run;
+    }
+    Pieces source;
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+        source.pieces.push_back(input.substr(at, piece));
+    }
+    const morvane::cli::Streams streams{source.Function(),
+                                        {},
+                                        [&run](std::string_view bytes) {
+                                            run.out.append(bytes);
+                                            return 0;
+                                        },
+                                        [&run](std::string_view bytes) {
+                                            run.err.append(bytes);
+                                            return 0;
+                                        },
+                                        blockSize};
+    run.status = morvane::cli::RunFilter(std::get<morvane::cli::Options>(parsed), streams);
+    return run;
+}
+
+struct FilterRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+TEST(Filter, KeepNotesAndMessages)
+{
+    const FilterRow rows[] = {
+        // --keep writes an input without a result as it is, quietly, with status 0.
+        {"keep-lines",
+         {"-k"},
+         "https://example.com/\np?a=1&b=\np?a=\r\n",
+         "https://example.com/\np//a/1\np?a=\r\n",
+         "",
+         0},
+        {"keep-no-path-form", {"--keep"}, "p?a=1&flag\np?a=1&\np?&a=1", "p?a=1&flag\np?a=1&\np?&a=1", "", 0},
+        {"keep-trim-only", {"--keep", "--trim-only"}, "p?a=1&flag\nnope\n", "p?a=1&flag\nnope\n", "", 0},
+        {"keep-arguments", {"-k", "nope", "p?a=1"}, "", "nope\np//a/1\n", "", 0},
+        {"keep-whole", {"-k", "--whole"}, "p?a=", "p?a=", "", 0},
+        {"no-keep",
+         {},
+         "nope\n",
+         "\n",
+         "morvane-cli: line 1: no result: No arguments: there is no \"?\" before the "
+         "first \"&\" or the end.\n",
+         1},
+        // A trailing "&" in path form is told as what it is.
+        {"trailing-amp",
+         {},
+         "p?a=1&\n",
+         "\n",
+         "morvane-cli: line 1: no result: The empty argument after the last \"&\" has no path form.\n",
+         1},
+        {"named-argument",
+         {"p?a=1&flag"},
+         "",
+         "\n",
+         "morvane-cli: argument 1: no result: Argument 2 (\"flag\") has no \"=\", so it has no path form.\n",
+         1},
+        // --notes tells what is lost beside empty arguments, and only that.
+        {"notes-question",
+         {"--notes"},
+         "login?next=/cart?id=5&ref=\n",
+         "login//next//cart\n",
+         "morvane-cli: line 1: note: \"?id=5\" behind a second \"?\" is left out.\n",
+         0},
+        {"notes-equals",
+         {"--notes"},
+         "p?a=1\np?a=x=y&b=\n",
+         "p//a/1\np//a/x\n",
+         "morvane-cli: line 2: note: Argument 1 loses \"=y\" behind a second \"=\".\n",
+         0},
+        {"notes-equals-trim-only", {"--notes", "--trim-only"}, "p?a=x=y\n", "p?a=x=y\n", "", 0},
+        {"notes-fragment",
+         {"--notes"},
+         "p?a=1#top\n",
+         "p//a/1#top\n",
+         "morvane-cli: line 1: note: Argument 1 carries the fragment \"#top\" along.\n",
+         0},
+        {"notes-space",
+         {"--notes", "--trim-only"},
+         "p?a=1 \r\np?a=1\t\n",
+         "p?a=1 \r\np?a=1\t\n",
+         "morvane-cli: line 1: note: The space at the end counts as part of the last argument.\n"
+         "morvane-cli: line 2: note: The tab at the end counts as part of the last argument.\n",
+         0},
+        {"notes-only-empty-lost", {"--notes"}, "p?a=1&b=&c=\n", "p//a/1\n", "", 0},
+        {"notes-off", {}, "login?next=/cart?id=5&ref=\np?a=x=y\n", "login//next//cart\np//a/x\n", "", 0},
+        {"notes-arguments",
+         {"--notes", "p?a=x=y"},
+         "",
+         "p//a/x\n",
+         "morvane-cli: argument 1: note: Argument 1 loses \"=y\" behind a second \"=\".\n",
+         0},
+        {"notes-whole",
+         {"--notes", "--whole"},
+         "p?a=1\n",
+         "p//a/1\n",
+         "morvane-cli: standard input: note: The line break at the end counts as part of the last "
+         "argument.\n",
+         0},
+        // Usage errors.
+        {"jobs-zero",
+         {"--jobs", "0"},
+         "",
+         "",
+         "morvane-cli: --jobs takes a number from 1 to 1024, not '0'\nTry 'morvane-cli --help'.\n",
+         2},
+        {"jobs-missing",
+         {"-j"},
+         "",
+         "",
+         "morvane-cli: --jobs takes a number from 1 to 1024, not ''\nTry 'morvane-cli --help'.\n",
+         2},
+        {"jobs-word",
+         {"--jobs=x"},
+         "",
+         "",
+         "morvane-cli: --jobs takes a number from 1 to 1024, not 'x'\nTry 'morvane-cli --help'.\n",
+         2},
+        {"jobs-forms", {"-j3", "--jobs=2", "-j", "5", "--jobs", "7", "p?a=1"}, "", "p//a/1\n", "", 0},
+    };
+    for (const FilterRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + row.input);
+        for (const unsigned jobs : {1U, 3U}) {
+            SCOPED_TRACE("jobs " + std::to_string(jobs));
+            const Ran run = RunFilter(row.arguments, row.input, 3, 8, jobs);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, row.err);
+            EXPECT_EQ(run.status, row.status);
+        }
+    }
+}
+
+// Lines of every kind the filter treats apart, some longer than a block.
+std::string MixedLines(std::size_t count)
+{
+    static const char* const kinds[] = {
+        "https://shop.example.com/item?id=7&sort=&q=red%20shoes&f%5Bsize%5D=42&ref=\n",
+        "https://example.com/\n",
+        "p?a=1&flag\r\n",
+        "login?next=/cart?id=5&ref=\n",
+        "p?a=x=y&b=#top\n",
+        "\n",
+        "p?a=1&\r\n",
+        "p?a=1 \n",
+    };
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 97 == 50) {
+            text.append("p?v=").append(3000 + i, 'x').append("&e=\n");
+        } else {
+            text.append(kinds[(i * 7) % std::size(kinds)]);
+        }
+    }
+    text.append("p?last=1&e="); // no ending
+    return text;
+}
+
+TEST(Filter, SameOutputOnEveryNumberOfJobs)
+{
+    const std::string input = MixedLines(3000);
+    const std::vector<std::vector<std::string>> settings = {
+        {}, {"--trim-only"}, {"--keep"}, {"--notes"}, {"--notes", "--trim-only", "-k"}};
+    for (const auto& arguments : settings) {
+        for (const std::size_t blockSize : {std::size_t{64}, std::size_t{4096}}) {
+            const Ran one = RunFilter(arguments, input, 1000, blockSize, 1);
+            ASSERT_FALSE(one.out.empty());
+            for (const unsigned jobs : {2U, 3U, 8U}) {
+                SCOPED_TRACE(testing::PrintToString(arguments) + " block " + std::to_string(blockSize) +
+                             " jobs " + std::to_string(jobs));
+                const Ran many = RunFilter(arguments, input, 777, blockSize, jobs);
+                EXPECT_EQ(many.out, one.out);
+                EXPECT_EQ(many.err, one.err);
+                EXPECT_EQ(many.status, one.status);
+            }
+        }
+    }
+}
+
+TEST(Filter, WriteErrorStopsEveryThread)
+{
+    // Endless input: the filter ends only if the failed write stops the reader.
+    for (const unsigned jobs : {1U, 4U}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        std::string err;
+        int writes = 0;
+        const morvane::cli::Streams streams{[](char* into, std::size_t room) {
+                                                const std::string_view line = "p?a=1&b=\n";
+                                                const std::size_t size = std::min(room, line.size());
+                                                std::copy_n(line.data(), size, into);
+                                                return Got{size, 0};
+                                            },
+                                            {},
+                                            [&writes](std::string_view) { return ++writes > 3 ? ENOSPC : 0; },
+                                            [&err](std::string_view bytes) {
+                                                err.append(bytes);
+                                                return 0;
+                                            },
+                                            256};
+        morvane::cli::Options options;
+        options.jobs = jobs;
+        EXPECT_EQ(morvane::cli::RunFilter(options, streams), morvane::cli::kTrouble);
+        EXPECT_EQ(writes, 4);
+        EXPECT_EQ(err, "morvane-cli: write error: No space left on device\n");
+    }
+}
+
+TEST(Filter, ReaderGoneIsQuiet)
+{
+    std::string err;
+    Pieces source{{MixedLines(500)}};
+    const morvane::cli::Streams streams{source.Function(),
+                                        {},
+                                        [](std::string_view) { return EPIPE; },
+                                        [&err](std::string_view bytes) {
+                                            err.append(bytes);
+                                            return 0;
+                                        },
+                                        128};
+    morvane::cli::Options options;
+    options.jobs = 3;
+    EXPECT_EQ(morvane::cli::RunFilter(options, streams), morvane::cli::kTrouble);
+    EXPECT_EQ(err, "");
+}
+
+TEST(Options, BlocksInFlightAreBounded)
+{
+    EXPECT_EQ(morvane::cli::BlocksInFlight(4), 10U);
+    EXPECT_EQ(morvane::cli::BlocksInFlight(1024), 64U);
+    EXPECT_GE(morvane::cli::UsableProcessors(), 1U);
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+#!/usr/bin/env bash
+# What a reader of the window meets on a real X server with a window manager:
+#   speech  what the Orca screen reader says as a user tabs through the window
+#           and activates the button by Alt+T, Space and a click;
+#   drawn   the status line as drawn, read back from the screen by OCR.
+# Usage: window_reader_test.sh CASE PATH-TO-morvane PATH-TO-morvane-cli BUILD-DIR [AT-SPI-BUS-LAUNCHER]
+# With MORVANE_SCREENSHOTS=DIR the drawn case also saves the window, each
+# crop it reads and the line's tooltip there. With MORVANE_KEEP set, the work
+# folder (with Orca's whole log) stays in BUILD-DIR.
+set -u
+case=$1
+app=$2
+cli=$3
+build=$4
+bus_launcher=${5:-/usr/libexec/at-spi-bus-launcher}
+shots=${MORVANE_SCREENSHOTS:-}
+
+# Everything this test and the programs it starts write stays in here.
+work=$(mktemp -d "$build/window-reader.XXXXXX")
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+export XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_FONT_DPI QT_ACCESSIBILITY
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+    wait 2>/dev/null
+    [ -n "${MORVANE_KEEP:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/speech" ] && { echo "Orca said:"; sed 's/^/    /' "$work/speech"; }
+    exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+
+# window_open LOG: starts the program, sets $window and $app_pid.
+window_open() {
+    env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >"$work/$1" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Morvane$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window appeared: $(cat "$work/$1")"
+    xdotool windowactivate --sync "$window" || fail "could not activate the window"
+}
+
+# paste_address TEXT: puts TEXT into the upper box through the clipboard (typing it
+# would have each key echoed).
+paste_address() {
+    printf '%s' "$1" | xclip -selection clipboard
+    xdotool mousemove --window "$window" 200 80 click 1
+    xdotool key --window "$window" ctrl+a ctrl+v
+    sleep 0.3
+}
+
+# reason ADDRESS: the filter's sentence for an address without a result,
+# which the window shows too.
+reason() {
+    "$cli" "$1" 2>&1 >/dev/null | sed -n 's/^morvane-cli: .*no result: //p'
+}
+
+speech() {
+    # A session bus of its own, the accessibility bus on it, and Orca.
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+    [ -s "$work/bus" ] || fail "no session bus: $(cat "$work/dbus.log")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    "$bus_launcher" --launch-immediately >"$work/at-spi.log" 2>&1 &
+    pids+=($!)
+    # Orca asks the bus for the accessibility bus as it starts.
+    for _ in $(seq 50); do
+        gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress \
+            >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    gsettings set org.gnome.desktop.a11y.applications screen-reader-enabled true
+    # Orca runs once per user: another one (a desktop session's, another
+    # test's) would make this one quit at once.
+    pgrep -u "$(id -u)" -x orca >/dev/null && fail "an Orca of this user is already running"
+    # Orca writes its log through a buffer, which a terminal flushes at
+    # each line: it writes to one that script(1) keeps.
+    script -q -f -c "orca --debug-file=/dev/stdout -u '$work/orca-settings' 2>'$work/orca.out'" "$work/orca.log" \
+        </dev/null >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 150); do grep -q "SPEECH OUTPUT: 'Screen reader on.'" "$work/orca.log" 2>/dev/null && break; sleep 0.1; done
+    grep -q "SPEECH OUTPUT: 'Screen reader on.'" "$work/orca.log" 2>/dev/null ||
+        fail "Orca did not start: $(cat "$work/orca.out")"
+
+    # said_since LINE: what Orca said after line LINE of its log, one
+    # utterance a line, into $work/speech.
+    said_since() {
+        tail -n +"$(($1 + 1))" "$work/orca.log" | tr -d '\r' | sed 's/ *{[^{}]*}$//' |
+            sed -n "s/^[0-9:.]* - SPEECH OUTPUT: '\(.*\)'$/\1/p" |
+            sed 's/ *$//' >"$work/speech"
+    }
+    # says WHAT KEYS...: presses KEYS (or "click" for a click on the button)
+    # and waits until Orca says the line WHAT.
+    says() {
+        local what=$1 from
+        shift
+        from=$(wc -l <"$work/orca.log")
+        if [ "$1" = click ]; then
+            # The button's middle, wherever the window manager put the window.
+            xdotool mousemove --window "$window" 216 184 click 1
+        else
+            xdotool key --window "$window" "$@"
+        fi
+        for _ in $(seq 50); do
+            said_since "$from"
+            grep -qxF -- "$what" "$work/speech" && return 0
+            sleep 0.1
+        done
+        fail "after $*, Orca did not say '$what'"
+    }
+    # status: the status line's description as the accessibility bus offers
+    # it, which holds every sentence of the line.
+    status() {
+        /usr/bin/python3 - <<'EOF'
+import pyatspi
+def find(node):
+    for child in node:
+        if child is None:
+            continue
+        if child.name == "Status":
+            return child
+        found = find(child)
+        if found:
+            return found
+for app in pyatspi.Registry.getDesktop(0):
+    if app and app.name == "morvane":
+        line = find(app)
+        print(line.getRoleName() + "|" + line.description)
+EOF
+    }
+    # activation SENTENCE KEYS...: the activation makes Orca say the status
+    # line's sentences, which must be SENTENCE when it is given.
+    activation() {
+        local expected=$1
+        shift
+        says "notification Status." "$@"
+        shown=$(status)
+        [ "${shown%%|*}" = notification ] || fail "the status line is offered as '${shown%%|*}'"
+        shown=${shown#*|}
+        [ -z "$expected" ] || [ "$shown" = "$expected" ] || fail "the status line holds '$shown', expected '$expected'"
+        for _ in $(seq 20); do
+            grep -qxF -- "$shown" "$work/speech" && return 0
+            sleep 0.1
+            said_since "$from_activation"
+        done
+        fail "after $*, Orca did not say the status '$shown'"
+    }
+
+    window_open app.log
+    from=$(wc -l <"$work/orca.log")
+    # The focus starts in the upper box.
+    for _ in $(seq 50); do
+        said_since 0
+        grep -qxF "Address to convert text." "$work/speech" && break
+        sleep 0.1
+    done
+    grep -qxF "Address to convert text." "$work/speech" || fail "Orca did not name the upper box"
+    # The lower box by its own name.
+    says "Converted address text." Tab
+    grep -qF "Status text" "$work/speech" && fail "the lower box is called by the status line's name"
+
+    # Alt+T without a result, from the lower box.
+    from_activation=$(wc -l <"$work/orca.log")
+    activation "$(reason "")" alt+t
+    # With a result and notes, from the upper box.
+    paste_address 'login?next=/cart?id=5&ref='
+    from_activation=$(wc -l <"$work/orca.log")
+    activation "" alt+t
+    notes=$shown
+    paste_address 'page?a=1&b='
+    from_activation=$(wc -l <"$work/orca.log")
+    activation "" alt+t
+    [ "$shown" != "$notes" ] || fail "two inputs gave the same status '$shown'"
+    plain=$shown
+    # Space on the focused button, twice: each activation is heard.
+    says "Trim URL Arguments push button." Tab Tab
+    from_activation=$(wc -l <"$work/orca.log")
+    activation "$plain" space
+    from_activation=$(wc -l <"$work/orca.log")
+    activation "$plain" space
+    # A click, on an address whose reason names its argument.
+    paste_address 'page?a=1&flag'
+    from_activation=$(wc -l <"$work/orca.log")
+    activation "$(reason 'page?a=1&flag')" click
+    echo "Orca names both boxes and speaks the status after Alt+T, Space and a click"
+}
+
+drawn() {
+    window_open app.log
+    local input expected read row=0
+    # drawn_is ADDRESS EXPECTED: after Alt+T on ADDRESS, the status line reads
+    # EXPECTED. The line is cut from the window at its design place and read
+    # at four times its size.
+    drawn_is() {
+        row=$((row + 1))
+        paste_address "$1"
+        xdotool key --window "$window" alt+t
+        for _ in $(seq 10); do
+            sleep 0.3
+            import -window "$window" -crop 457x20+16+340 +repage "$work/line-$row.png" ||
+                fail "could not take the window"
+            convert "$work/line-$row.png" -resize 400% "$work/line-$row-4x.png"
+            read=$(tesseract "$work/line-$row-4x.png" - --psm 7 2>/dev/null | tr -d '\f' | sed '/^$/d')
+            [ "$read" = "$2" ] && break
+        done
+        [ -n "$shots" ] && cp "$work/line-$row.png" "$shots/status-line-$row.png"
+        [ "$read" = "$2" ] || fail "for '$1' the status line reads '$read', expected '$2'"
+    }
+    # "&" once and twice, which a mnemonic would draw as an underline and as
+    # one "&".
+    drawn_is page "$(reason page)"
+    drawn_is 'p?a=1&q=x&&y=1' "$(reason 'p?a=1&q=x&&y=1')"
+    # Quoted text that looks like markup.
+    drawn_is 'p?a=1&<i>flag</i>' "$(reason 'p?a=1&<i>flag</i>')"
+    # A result: its summary, and the note that does not fit beside it
+    # counted (at the default font, DejaVu Sans 9 pt).
+    drawn_is 'p?a=1&c=x=<b>y' 'No empty arguments; kept 2. (+1 note in the tooltip)'
+    if [ -n "$shots" ]; then
+        import -window "$window" "$shots/window-status.png"
+        # The tooltip with every sentence, over the line.
+        xdotool mousemove --window "$window" 100 350
+        sleep 1.5
+        local X Y WIDTH HEIGHT SCREEN
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        import -window root -crop "$((WIDTH + 200))x$((HEIGHT + 120))+$((X - 20))+$((Y - 40))" +repage \
+            "$shots/status-tooltip.png"
+    fi
+    echo "the status line is drawn as written in $row cases"
+}
+
+"$case"

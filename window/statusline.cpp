@@ -1,0 +1,106 @@
+#include "statusline.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+
+namespace {
+
+// Orca speaks an object whose role is notification when it starts to show,
+// wherever the focus is. Qt 6.4 has no call that announces a text, and the
+// name and description changes it sends carry the object instead of the new
+// text, so a screen reader cannot speak those.
+QAccessibleInterface* AsNotification(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(StatusLine::staticMetaObject.className()) && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+    }
+    return nullptr;
+}
+
+// The sentences after the first are notes on the input.
+QString More(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("(+1 note in the tooltip)")
+                      : QStringLiteral("(+%1 notes in the tooltip)").arg(count);
+}
+
+// Shown as rich text, escaped, so that the tooltip too shows each sentence
+// as written, one to a line.
+QString ToolTip(const QStringList& sentences)
+{
+    QStringList escaped;
+    for (const QString& sentence : sentences) {
+        escaped << sentence.toHtmlEscaped();
+    }
+    return QStringLiteral("<p style=\"white-space:pre\">") + escaped.join(QStringLiteral("<br>")) +
+           QStringLiteral("</p>");
+}
+
+} // namespace
+
+StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
+{
+    // Before anything asks for this line's interface: it is made once.
+    QAccessible::installFactory(AsNotification);
+    // A sentence that quotes "&" or "<b>" from the address stays as written.
+    setTextFormat(Qt::PlainText);
+    setAccessibleName(QStringLiteral("Status"));
+}
+
+void StatusLine::Show(const QStringList& sentences)
+{
+    sentences_ = sentences;
+    Refit();
+    setToolTip(sentences.isEmpty() ? QString() : ToolTip(sentences));
+    setAccessibleDescription(wholeText());
+    if (!sentences.isEmpty()) {
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+}
+
+QString StatusLine::wholeText() const
+{
+    return sentences_.join(u' ');
+}
+
+QString StatusLine::Fitted(const QStringList& sentences, const QFontMetrics& metrics, int width)
+{
+    // As many whole sentences as fit, in order, and how many are left out.
+    for (qsizetype shown = sentences.size(); shown > 0; --shown) {
+        QString line = sentences.mid(0, shown).join(u' ');
+        if (shown < sentences.size()) {
+            line += u' ' + More(sentences.size() - shown);
+        }
+        if (metrics.horizontalAdvance(line) <= width) {
+            return line;
+        }
+    }
+    if (sentences.isEmpty()) {
+        return {};
+    }
+    // Not even the first one fits: it is cut short, the count kept.
+    const QString more = sentences.size() > 1 ? u' ' + More(sentences.size() - 1) : QString();
+    return metrics.elidedText(sentences.first(), Qt::ElideRight, width - metrics.horizontalAdvance(more)) +
+           more;
+}
+
+void StatusLine::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    Refit();
+}
+
+void StatusLine::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        Refit();
+    }
+}
+
+void StatusLine::Refit()
+{
+    setText(Fitted(sentences_, fontMetrics(), contentsRect().width()));
+}

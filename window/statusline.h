@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLabel>
+#include <QStringList>
+
+// The one-line status under the lower box. It shows its sentences exactly as
+// written (no mnemonics, no markup), as many whole ones as fit, and tells
+// how many more there are; the tooltip and the accessible description hold
+// them all. Screen readers treat it as a notification, which they speak
+// each time it is shown anew, wherever the focus is.
+class StatusLine : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit StatusLine(QWidget* parent = nullptr);
+
+    /// Shows the sentences and has them spoken: {"Dropped 1 empty argument; kept 2."}.
+    void Show(const QStringList& sentences);
+    /// Every sentence, joined by a space: "Dropped 1 empty argument; kept 2. Argument 3 loses ...".
+    [[nodiscard]] QString wholeText() const;
+    /// What fits of the sentences at a width: {"A.", "B."}, narrow -> "A. (+1 note in the tooltip)".
+    [[nodiscard]] static QString Fitted(const QStringList& sentences, const QFontMetrics& metrics, int width);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Refit();
+
+    QStringList sentences_;
+};
