@@ -12,13 +12,10 @@ namespace {
 template <typename CharT>
 Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& out)
 {
-    if (input.empty()) {
-        return NoResult::EmptyInput;
-    }
     scan::Scanner<CharT> text(kernel, input);
-    const std::size_t question = query::FindQuestion(text, query::Reading::Input);
-    if (question == npos) {
-        return NoResult::NoQuestionMark;
+    std::size_t question = 0;
+    if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
+        return *none;
     }
     // "?" becomes "//", one unit more than it reads; every "&" read in
     // front of a survivor becomes one "/".

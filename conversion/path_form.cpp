@@ -33,13 +33,10 @@ Result<Text<CharT>> RewriteText(View<CharT> trimmed, View<CharT> addressPart)
 {
     // A trimmed address always holds a "?"; any other text is refused
     // rather than read past its end.
-    if (trimmed.empty()) {
-        return NoResult::EmptyInput;
-    }
     scan::Scanner<CharT> scanner(scan::Active(), trimmed);
-    const std::size_t question = query::FindQuestion(scanner, query::Reading::Path);
-    if (question == npos) {
-        return NoResult::NoQuestionMark;
+    std::size_t question = 0;
+    if (const auto none = query::FindQuery(scanner, query::Reading::Path, question)) {
+        return *none;
     }
     return WritePath(trimmed, question, addressPart);
 }

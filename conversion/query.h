@@ -6,6 +6,10 @@
 
 #include "scan.h"
 
+#include <morvane/conversion.h>
+
+#include <optional>
+
 namespace morvane::query {
 
 /// What is walked: the input as the first stage reads it (and the fused conversion after it), or any text
@@ -35,6 +39,22 @@ template <typename CharT>
             return at;
         }
     }
+}
+
+/// Why a text has no query, or nothing when it has one: ("", Input) -> EmptyInput, ("page&a=1?b", Input) ->
+/// NoQuestionMark; `question` is then where it starts.
+template <typename CharT>
+[[nodiscard]] std::optional<NoResult> FindQuery(scan::Scanner<CharT>& text, Reading reading,
+                                                std::size_t& question)
+{
+    if (text.Size() == 0) {
+        return NoResult::EmptyInput;
+    }
+    question = FindQuestion(text, reading);
+    if (question == npos) {
+        return NoResult::NoQuestionMark;
+    }
+    return std::nullopt;
 }
 
 /// One argument of the query: in "p?a=1&b=&c", the second is {2, 6, 8, 8, false, false}.

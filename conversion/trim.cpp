@@ -10,13 +10,10 @@ namespace morvane {
 template <typename CharT>
 Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& trimmed)
 {
-    if (input.empty()) {
-        return NoResult::EmptyInput;
-    }
     scan::Scanner<CharT> text(kernel, input);
-    const std::size_t question = query::FindQuestion(text, query::Reading::Input);
-    if (question == npos) {
-        return NoResult::NoQuestionMark;
+    std::size_t question = 0;
+    if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
+        return *none;
     }
     query::Walker<CharT> walker(text, question, query::Reading::Input);
     query::Argument first;
