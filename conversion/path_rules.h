@@ -34,6 +34,11 @@ public:
     {
         return Find(equals_, from, limit);
     }
+    /// How many special units [from, limit) holds, or more.
+    [[nodiscard]] int CountSpecial(std::size_t from, std::size_t limit) const
+    {
+        return std::popcount((special_ >> (from - start_)) & scan::LowBits(limit - from));
+    }
 
 private:
     // `limit` is less than a window from `from`, so its own bit stops the search.
@@ -61,6 +66,11 @@ public:
     [[nodiscard]] std::size_t Equals(std::size_t from, std::size_t limit)
     {
         return text_.Next(from, &scan::Classes::equals, limit);
+    }
+    /// Not counted here: as many as there can be.
+    [[nodiscard]] static int CountSpecial(std::size_t from, std::size_t limit)
+    {
+        return static_cast<int>(limit - from);
     }
 
 private:
@@ -128,6 +138,10 @@ template <typename CharT, typename Stops>
 [[nodiscard]] [[gnu::always_inline]] inline bool
 NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t start, std::size_t end)
 {
+    // Both ways need two special units: a "%" and a "]", or two "%".
+    if (stops.CountSpecial(start, end) < 2) {
+        return false;
+    }
     const View<CharT> key = text.Text().substr(start, end - start);
     bool percent = false;
     bool close = false;
