@@ -220,7 +220,7 @@ private slots:
         QVERIFY(c.newMode->isChecked());
         QVERIFY(c.urlEncode->isChecked());
         QVERIFY(c.urlEncode->isHidden());
-        QVERIFY(!c.trim->isDefault() && !c.trim->autoDefault());
+        QVERIFY(!c.trim->isDefault());
         QVERIFY(c.status->text().isEmpty());
     }
 
@@ -237,13 +237,18 @@ private slots:
         QCOMPARE(c.newMode->nextInFocusChain(), c.urlEncode);
     }
 
+    // In either box, Return and the keypad's Enter start a new line there.
     void enterStartsNewLine()
     {
         QSignalSpy clicks(c.trim, &QPushButton::clicked);
-        QTest::keyClicks(c.text1, "p?a=1");
-        QTest::keyClick(c.text1, Qt::Key_Return);
-        QTest::keyClicks(c.text1, "q");
-        QCOMPARE(Held(c.text1), QString("p?a=1\nq"));
+        for (QPlainTextEdit* box : {c.text1, c.text2}) {
+            box->setFocus();
+            QTest::keyClicks(box, "p?a=1");
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClicks(box, "q");
+            QTest::keyClick(box, Qt::Key_Enter);
+            QCOMPARE(Held(box), QString("p?a=1\nq\n"));
+        }
         QTest::qWait(150);
         QCOMPARE(clicks.count(), 0);
     }
@@ -255,7 +260,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString path = "page//a/1";
         const QString trimmed = "page?a=1";
-        for (const char* how : {"click", "alt+t", "space"}) {
+        // Enter and Return press the focused button as Space does.
+        for (const char* how : {"click", "alt+t", "space", "return", "enter"}) {
             QTest::addRow("%s-newMode", how) << how << true << path;
             QTest::addRow("%s-trimOnly", how) << how << false << trimmed;
         }
@@ -273,8 +279,10 @@ private slots:
         } else if (how == "alt+t") {
             QTest::keyClick(window, Qt::Key_T, Qt::AltModifier);
         } else {
+            const std::map<QString, Qt::Key> keys = {
+                {"space", Qt::Key_Space}, {"return", Qt::Key_Return}, {"enter", Qt::Key_Enter}};
             c.trim->setFocus();
-            QTest::keyClick(c.trim, Qt::Key_Space);
+            QTest::keyClick(c.trim, keys.at(how));
         }
         QTRY_COMPARE(Held(c.text2), expected);
         QVERIFY(c.status->text().isEmpty());

@@ -105,8 +105,10 @@ Form1::Form1(QWidget* parent)
     cmdTrim->setObjectName(QStringLiteral("cmdTrim"));
     cmdTrim->setAccessibleDescription(
         QStringLiteral("Drops the empty arguments from the address and puts the result in the lower box."));
-    // Enter in a box starts a new line; it never presses the button.
-    cmdTrim->setAutoDefault(false);
+    // Enter presses the button only while it has the focus, as Space does;
+    // outside a dialog that is all autoDefault changes. It is never the
+    // default button, so Enter in a box still starts a new line.
+    cmdTrim->setAutoDefault(true);
     cmdTrim->setDefault(false);
 
     // At the design width "New Mode" fits beside its box only with a narrower
