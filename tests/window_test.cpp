@@ -626,6 +626,25 @@ private slots:
         QCOMPARE(labels.first().first->object(), c.status);
     }
 
+    // The hidden option is no child of the window for a screen reader: every
+    // control the window offers is one it shows, and each finds its place.
+    void hiddenOptionNotOffered()
+    {
+        QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window);
+        std::set<QObject*> offered;
+        for (int i = 0; i < top->childCount(); ++i) {
+            QAccessibleInterface* child = top->child(i);
+            QVERIFY(child);
+            offered.insert(child->object());
+            QCOMPARE(top->indexOfChild(child), i);
+        }
+        const std::set<QObject*> shown = {c.text1, c.text2, c.trim, c.newMode, c.status};
+        QVERIFY2(!offered.count(c.urlEncode), "the hidden option is offered");
+        QVERIFY(offered == shown);
+        QCOMPARE(top->indexOfChild(QAccessible::queryAccessibleInterface(c.urlEncode)), -1);
+        QVERIFY(!top->child(top->childCount()));
+    }
+
     // A new status sentence raises description changes on the status line
     // and on the lower box, whose description then carries the sentence.
     void statusAnnounced()

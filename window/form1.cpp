@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "shownonly.h"
 #include "textbox.h"
 #include "wrapbutton.h"
 #include <morvane/conversion.h>
@@ -118,10 +119,12 @@ Form1::Form1(QWidget* parent)
     chkNewMode->setAccessibleDescription(QStringLiteral("When checked, the query is rewritten into a path."));
     chkNewMode->setChecked(true);
 
-    // Kept as designed: checked, hidden, and read by nothing.
+    // Kept as designed: checked, hidden, and read by nothing; screen readers
+    // are not offered it either.
     chkURLEncode->setObjectName(QStringLiteral("chkURLEncode"));
     chkURLEncode->setChecked(true);
     chkURLEncode->hide();
+    OfferOnlyShownControls();
 
     // The status line belongs to the lower box: it says why that box stayed
     // empty, or what to know about the input that gave its result.
