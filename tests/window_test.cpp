@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 #include <private/qguiapplication_p.h>
@@ -725,6 +727,48 @@ private slots:
         c.text2->clear();
         QTest::keyClicks(c.text2, "ok");
         QCOMPARE(Held(c.text2), QString("ok"));
+    }
+
+    // A long line keeps its layout between blinks of the cursor, and an edit
+    // lays it out anew: typed keys, undo and what is drawn are those of a
+    // box that never kept a layout.
+    void longLineKeepsItsLayout()
+    {
+        QString line = QString::fromUtf8("p?a=x\u00a0y&f=👩\u200d👧&c=e\u0301&d=𝄞&");
+        while (line.size() < 200'000) {
+            line += line;
+        }
+        c.text1->setPlainText(line);
+        c.text2->setPlainText("q\nshort");
+        for (const QPlainTextEdit* box : {c.text1, c.text2}) {
+            for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+                QVERIFY2(block.layout()->cacheEnabled(), qPrintable(box->objectName() + ": " + block.text().left(9)));
+            }
+        }
+
+        c.text1->setFocus();
+        QTest::keyClick(c.text1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(c.text1, "ab");
+        QTest::keyClick(c.text1, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(c.text1, Qt::Key_Backspace);
+        QTest::keyClick(c.text1, Qt::Key_Return);
+        QTest::keyClicks(c.text1, "z");
+        QCOMPARE(Held(c.text1), "ab" + line.chopped(1) + "\nz");
+        QVERIFY(c.text1->document()->lastBlock().layout()->cacheEnabled());
+
+        // Drawn without a cursor, beside a box given the same text at once.
+        c.trim->setFocus();
+        c.text2->setPlainText(Held(c.text1));
+        c.text2->setGeometry(c.text1->geometry());
+        for (QPlainTextEdit* box : {c.text1, c.text2}) {
+            box->moveCursor(QTextCursor::Start);
+        }
+        QCOMPARE(c.text1->grab().toImage(), c.text2->grab().toImage());
+
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(c.text1, Qt::Key_Z, Qt::ControlModifier);
+        }
+        QCOMPARE(Held(c.text1), line);
     }
 
     void twoLinesAreOneInput()
