@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "qttranslations.h"
 #include "textbox.h"
 
 #include <morvane/conversion.h>
@@ -769,6 +770,24 @@ private slots:
             QTest::keyClick(c.text1, Qt::Key_Z, Qt::ControlModifier);
         }
         QCOMPARE(Held(c.text1), line);
+    }
+
+    // The boxes' own menu follows the user's language through Qt's
+    // catalogues, and goes back to English without them.
+    void contextMenuInUsersLanguage()
+    {
+        const auto copyText = [this] {
+            const std::unique_ptr<QMenu> menu(c.text1->createStandardContextMenu());
+            auto* copy = menu->findChild<QAction*>("edit-copy");
+            return copy ? copy->text() : QString("<no copy in the menu>");
+        };
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        auto translations = InstallQtTranslations();
+        QLocale::setDefault(QLocale::c());
+        QVERIFY2(translations, "no qtbase catalogue for German (is qt6-translations-l10n installed?)");
+        QCOMPARE(copyText(), QString("&Kopieren\tStrg+C"));
+        translations.reset();
+        QCOMPARE(copyText(), QString("&Copy\tCtrl+C"));
     }
 
     void twoLinesAreOneInput()

@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "form1.h"
+#include "qttranslations.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     int nameOnly = 1;
     QApplication app(nameOnly, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.morvane.Morvane"));
+    const auto translations = InstallQtTranslations();
     Form1 window;
     window.show();
     return QApplication::exec();
