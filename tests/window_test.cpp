@@ -24,6 +24,7 @@
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <cmath>
@@ -171,6 +172,34 @@ QString TakenOut(QPlainTextEdit* box, const QString& way)
     return QGuiApplication::clipboard()->text();
 }
 
+// Shows the window and waits until it has the keyboard. Headless Weston has
+// no seat, so nothing there gives a window the focus: the test hands it over
+// in-process, as a seat's keyboard would.
+bool ShowActive(QWidget* window)
+{
+    window->show();
+    if (QGuiApplicationPrivate::platformIntegration()->hasCapability(QPlatformIntegration::WindowActivation)) {
+        return QTest::qWaitForWindowActive(window);
+    }
+    if (!QTest::qWaitForWindowExposed(window)) {
+        return false;
+    }
+    QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+        window->windowHandle(), Qt::ActiveWindowFocusReason);
+    return QApplication::activeWindow() == window;
+}
+
+// A Wayland display without a seat (headless Weston) has no clipboard and
+// no drag and drop: those belong to a seat there.
+bool SeatLess()
+{
+    static const bool seatLess = QGuiApplication::platformName().startsWith("wayland") && [] {
+        QGuiApplication::clipboard()->setText("probe");
+        return QGuiApplication::clipboard()->text() != "probe";
+    }();
+    return seatLess;
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -194,8 +223,7 @@ private slots:
     {
         Raised().clear();
         window = new Form1;
-        window->show();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(ShowActive(window));
         c = Find(*window);
         QVERIFY(c.text1 && c.text2 && c.trim && c.newMode && c.urlEncode && c.status);
     }
@@ -459,6 +487,9 @@ private slots:
         QFETCH(QString, way);
         QFETCH(QString, text);
         QFETCH(QString, expected);
+        if (SeatLess()) {
+            QSKIP("no seat, so no clipboard and no drag");
+        }
         c.newMode->setChecked(false);
         c.text1->setPlainText(text);
         if (box == "Text2") {
@@ -473,6 +504,9 @@ private slots:
     // A selection of part of the text gives exactly that part.
     void partOfTheTextOut()
     {
+        if (SeatLess()) {
+            QSKIP("no seat, so no clipboard");
+        }
         c.text2->setPlainText(QString::fromUtf8("a\u00a0b\u2028c\nd"));
         QTextCursor cursor = c.text2->textCursor();
         cursor.setPosition(1);
