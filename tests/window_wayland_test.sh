@@ -9,7 +9,7 @@
 set -u
 tests=$1
 build=$2
-work=$(mktemp -d "$build/window-wayland.XXXXXX")
+work=$(mktemp -d "$(realpath "$build")/window-wayland.XXXXXX")
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
