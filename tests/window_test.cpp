@@ -607,6 +607,76 @@ private slots:
         }
     }
 
+    // Every control stands out from the window under a light palette and
+    // under a dark one (Adwaita-dark's colours, as Qt's GTK theme gives
+    // them): its outline, as drawn, differs clearly from the window behind
+    // it, the unchecked box's included.
+    void outlinesVisible_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << QApplication::palette();
+        QPalette dark;
+        const std::pair<QPalette::ColorRole, const char*> colours[] = {
+            {QPalette::WindowText, "#f0f0f0"}, {QPalette::Button, "#323232"},     {QPalette::Light, "#4b4b4b"},
+            {QPalette::Midlight, "#2a2a2a"},   {QPalette::Dark, "#212121"},       {QPalette::Mid, "#262626"},
+            {QPalette::Text, "#f0f0f0"},       {QPalette::ButtonText, "#f0f0f0"}, {QPalette::Base, "#242424"},
+            {QPalette::Window, "#323232"},     {QPalette::Shadow, "#191919"},     {QPalette::Highlight, "#308cc6"},
+        };
+        for (const auto& [role, colour] : colours) {
+            dark.setColor(role, QColor(colour));
+        }
+        QTest::newRow("adwaita-dark") << dark;
+    }
+
+    void outlinesVisible()
+    {
+        QFETCH(QPalette, palette);
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(palette);
+        Form1 shown;
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        const Controls s = Find(shown);
+        s.newMode->setChecked(false);
+        const QImage image = shown.grab().toImage();
+        QApplication::setPalette(before);
+
+        // The largest difference in grey between the window's own colour
+        // and the pixels on a rectangle's edge and just inside it.
+        const int window = qGray(image.pixel(2, 2));
+        const auto contrast = [&](const QRect& r) {
+            int most = 0;
+            for (int inset = 0; inset < 2; ++inset) {
+                const QRect edge = r.adjusted(inset, inset, -inset, -inset);
+                for (int x = edge.left(); x <= edge.right(); ++x) {
+                    for (const int y : {edge.top(), edge.bottom()}) {
+                        most = std::max(most, std::abs(qGray(image.pixel(x, y)) - window));
+                    }
+                }
+                for (int y = edge.top(); y <= edge.bottom(); ++y) {
+                    for (const int x : {edge.left(), edge.right()}) {
+                        most = std::max(most, std::abs(qGray(image.pixel(x, y)) - window));
+                    }
+                }
+            }
+            return most;
+        };
+        QStyleOptionButton check;
+        check.initFrom(s.newMode);
+        const QRect indicator = s.newMode->style()
+                                    ->subElementRect(QStyle::SE_CheckBoxIndicator, &check, s.newMode)
+                                    .translated(s.newMode->pos());
+        const std::pair<const char*, QRect> controls[] = {{"Text1", s.text1->geometry()},
+                                                          {"Text2", s.text2->geometry()},
+                                                          {"cmdTrim", s.trim->geometry()},
+                                                          {"chkNewMode's box", indicator}};
+        for (const auto& [name, rect] : controls) {
+            QVERIFY2(contrast(rect) >= 48, qPrintable(QString("%1's outline differs from the window by %2 of 255")
+                                                          .arg(name)
+                                                          .arg(contrast(rect))));
+        }
+    }
+
     // A desktop that changes its font while the window is open grows the
     // design again, to the same places as a window opened in that font.
     void fontChangeRegrows()

@@ -133,6 +133,7 @@ Form1::Form1(QWidget* parent)
     lblStatus->setBuddy(Text2);
 
     PlaceControls();
+    KeepOutlinesVisible();
 
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, cmdTrim);
@@ -150,6 +151,31 @@ void Form1::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         PlaceControls();
+    }
+    if (event->type() == QEvent::PaletteChange) {
+        KeepOutlinesVisible();
+    }
+}
+
+// The style outlines a box, a check box and a button in a shade darker than
+// the window. Under a dark palette that shade is darker still than the dark
+// window, and an unchecked box all but vanishes; there the controls take a
+// window colour whose darker shade lies between the window and its text.
+void Form1::KeepOutlinesVisible()
+{
+    const QColor window = palette().color(QPalette::Window);
+    const QColor text = palette().color(QPalette::WindowText);
+    QPalette outlined;
+    if (window.lightness() < text.lightness()) {
+        const auto between = [&](int a, int b) { return (a + b) / 2; };
+        const QColor outline(between(window.red(), text.red()), between(window.green(), text.green()),
+                             between(window.blue(), text.blue()));
+        // The style darkens by a factor of 1.4; this lightens by as much.
+        outlined.setColor(QPalette::Window, outline.lighter(140));
+    }
+    for (QWidget* control : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2),
+                             static_cast<QWidget*>(cmdTrim), static_cast<QWidget*>(chkNewMode)}) {
+        control->setPalette(outlined);
     }
 }
 

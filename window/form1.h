@@ -27,6 +27,7 @@ private slots:
 
 private:
     void PlaceControls();
+    void KeepOutlinesVisible();
     void ShowResult(std::u16string_view text, morvane::InputNote note);
     void ShowNoResult(morvane::NoResult reason);
     void ShowStatus(std::string_view sentence);
