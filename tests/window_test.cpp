@@ -579,19 +579,38 @@ private slots:
                                 .arg(checkText.width())
                                 .arg(checkText.height())));
 
-        // The button's caption, wrapped as the button draws it.
-        QStyleOptionButton button;
-        button.initFrom(g.trim);
-        const QRect area = g.trim->style()->subElementRect(QStyle::SE_PushButtonContents, &button, g.trim);
-        const QRect needed =
-            QFontMetrics(g.trim->font())
-                .boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                              g.trim->text());
+        // The button's caption, wrapped as the button draws it, inside the
+        // frame and with the room around it that it has at the reference
+        // font, grown by the same factor (half a pixel for rounding).
+        const auto wrapped = [](const QPushButton* trim) {
+            QStyleOptionButton button;
+            button.initFrom(trim);
+            const QRect area = trim->style()->subElementRect(QStyle::SE_PushButtonContents, &button, trim);
+            return std::pair(area, QFontMetrics(trim->font())
+                                       .boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                                                     trim->text()));
+        };
+        const auto room = [](const QPushButton* trim, const QRect& needed) {
+            return QSizeF((trim->width() - needed.width()) / 2.0, (trim->height() - needed.height()) / 2.0);
+        };
+        const auto [area, needed] = wrapped(g.trim);
         QVERIFY2(area.contains(needed), qPrintable(QString("button needs %1x%2 in %3x%4")
                                                        .arg(needed.width())
                                                        .arg(needed.height())
                                                        .arg(area.width())
                                                        .arg(area.height())));
+        QApplication::setFont(QFont("Sans Serif", 9));
+        Form1 reference;
+        QApplication::setFont(before);
+        const QPushButton* referenceTrim = Find(reference).trim;
+        const QSizeF designed = room(referenceTrim, wrapped(referenceTrim).second) * scale;
+        const QSizeF kept = room(g.trim, needed);
+        QVERIFY2(kept.width() >= designed.width() - 0.5 && kept.height() >= designed.height() - 0.5,
+                 qPrintable(QString("the caption keeps %1 x %2 px around it, not %3 x %4")
+                                .arg(kept.width())
+                                .arg(kept.height())
+                                .arg(designed.width())
+                                .arg(designed.height())));
 
         // Every sentence on one line of the status line, inside the window.
         QVERIFY(grown.rect().contains(g.status->geometry()));

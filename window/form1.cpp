@@ -26,6 +26,7 @@ constexpr QRect kTrim(176, 168, 81, 33);
 constexpr QRect kNewMode(336, 160, 81, 17);
 constexpr QRect kUrlEncode(336, 184, 105, 17);
 constexpr QRect kStatus(16, 340, 457, 20);
+const char* const kTrimCaption = "&Trim URL Arguments";
 
 const char* const kText2Description = "The converted address. It can be edited and copied.";
 
@@ -36,10 +37,39 @@ QFont ReferenceFont()
     return {QStringLiteral("Sans Serif"), 9};
 }
 
+int Scaled(int pixels, double scale)
+{
+    return static_cast<int>(std::lround(pixels * scale));
+}
+
+// The button's caption as the button wraps it: in its width less its frame,
+// on whole lines.
+QSize CaptionSize(const QFont& font, int buttonWidth)
+{
+    constexpr int kFrames = 2;
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, buttonWidth - kFrames, 1000), Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                      QString::fromLatin1(kTrimCaption))
+        .size();
+}
+
+// Whether the caption, grown with the design, keeps the room around it that
+// it has at the reference font, grown by as much.
+bool CaptionKeepsItsRoom(const QFont& font, double scale)
+{
+    static const QSize room = kTrim.size() - CaptionSize(ReferenceFont(), kTrim.width());
+    const QSize button(Scaled(kTrim.width(), scale), Scaled(kTrim.height(), scale));
+    const QSize caption = CaptionSize(font, button.width());
+    return caption.width() + room.width() * scale <= button.width() + 0.5 &&
+           caption.height() + room.height() * scale <= button.height() + 0.5;
+}
+
 // How much the design grows for a font, the way dialog units work: by the
 // font's average letter width and its line height against the reference
 // font's. One factor for both directions keeps the arrangement; the larger
-// of the two makes sure text fits both ways. The design never shrinks.
+// of the two makes sure text fits both ways. Lines are drawn in whole pixels,
+// so the button's caption may need a little more, to keep its room inside
+// the frame. The design never shrinks.
 double DesignScale(const QFont& font)
 {
     static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -47,12 +77,13 @@ double DesignScale(const QFont& font)
     const QFontMetricsF reference(ReferenceFont());
     const double wide = now.horizontalAdvance(letters) / reference.horizontalAdvance(letters);
     const double tall = now.height() / reference.height();
-    return std::max({1.0, wide, tall});
-}
-
-int Scaled(int pixels, double scale)
-{
-    return static_cast<int>(std::lround(pixels * scale));
+    double scale = std::max({1.0, wide, tall});
+    constexpr double kStep = 1.0 / 128;
+    constexpr double kLargest = 8;
+    while (!CaptionKeepsItsRoom(font, scale) && scale < kLargest) {
+        scale += kStep;
+    }
+    return scale;
 }
 
 QRect Scaled(const QRect& design, double scale)
@@ -86,7 +117,7 @@ Form1::Form1(QWidget* parent)
     : QWidget(parent),
       Text1(MakeBox("Text1", this)),
       Text2(MakeBox("Text2", this)),
-      cmdTrim(new WrapButton(QStringLiteral("&Trim URL Arguments"), this)),
+      cmdTrim(new WrapButton(QString::fromLatin1(kTrimCaption), this)),
       chkNewMode(new QCheckBox(QStringLiteral("&New Mode"), this)),
       chkURLEncode(new QCheckBox(QStringLiteral("&Encode Brackets"), this)),
       lblStatus(new QLabel(this))
