@@ -255,6 +255,28 @@ private slots:
         QVERIFY(c.status->text().isEmpty());
     }
 
+    // The 16 px icon is drawn on the pixel grid, not reduced from a larger
+    // picture: a handful of colours, where a reduction blurs every edge
+    // into shades between them. Both sizes are opaque.
+    void iconOnThePixelGrid()
+    {
+        for (const int size : {16, 32}) {
+            const QImage icon =
+                window->windowIcon().pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(icon.size(), QSize(size, size));
+            std::set<QRgb> colours;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    QCOMPARE(qAlpha(icon.pixel(x, y)), 255);
+                    colours.insert(icon.pixel(x, y));
+                }
+            }
+            if (size == 16) {
+                QVERIFY2(colours.size() <= 6, qPrintable(QString("%1 colours in 16 px").arg(colours.size())));
+            }
+        }
+    }
+
     void tabOrderAndFocus()
     {
         QCOMPARE(QApplication::focusWidget(), c.text1);
