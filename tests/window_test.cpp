@@ -178,7 +178,8 @@ QString TakenOut(QPlainTextEdit* box, const QString& way)
 bool ShowActive(QWidget* window)
 {
     window->show();
-    if (QGuiApplicationPrivate::platformIntegration()->hasCapability(QPlatformIntegration::WindowActivation)) {
+    if (QGuiApplicationPrivate::platformIntegration()->hasCapability(
+            QPlatformIntegration::WindowActivation)) {
         return QTest::qWaitForWindowActive(window);
     }
     if (!QTest::qWaitForWindowExposed(window)) {
@@ -261,8 +262,10 @@ private slots:
     void iconOnThePixelGrid()
     {
         for (const int size : {16, 32}) {
-            const QImage icon =
-                window->windowIcon().pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage icon = window->windowIcon()
+                                    .pixmap(QSize(size, size), 1.0)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
             QCOMPARE(icon.size(), QSize(size, size));
             std::set<QRgb> colours;
             for (int y = 0; y < size; ++y) {
@@ -608,9 +611,10 @@ private slots:
             QStyleOptionButton button;
             button.initFrom(trim);
             const QRect area = trim->style()->subElementRect(QStyle::SE_PushButtonContents, &button, trim);
-            return std::pair(area, QFontMetrics(trim->font())
-                                       .boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                                                     trim->text()));
+            return std::pair(
+                area, QFontMetrics(trim->font())
+                          .boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                                        trim->text()));
         };
         const auto room = [](const QPushButton* trim, const QRect& needed) {
             return QSizeF((trim->width() - needed.width()) / 2.0, (trim->height() - needed.height()) / 2.0);
@@ -658,10 +662,12 @@ private slots:
         QTest::newRow("light") << QApplication::palette();
         QPalette dark;
         const std::pair<QPalette::ColorRole, const char*> colours[] = {
-            {QPalette::WindowText, "#f0f0f0"}, {QPalette::Button, "#323232"},     {QPalette::Light, "#4b4b4b"},
-            {QPalette::Midlight, "#2a2a2a"},   {QPalette::Dark, "#212121"},       {QPalette::Mid, "#262626"},
-            {QPalette::Text, "#f0f0f0"},       {QPalette::ButtonText, "#f0f0f0"}, {QPalette::Base, "#242424"},
-            {QPalette::Window, "#323232"},     {QPalette::Shadow, "#191919"},     {QPalette::Highlight, "#308cc6"},
+            {QPalette::WindowText, "#f0f0f0"}, {QPalette::Button, "#323232"},
+            {QPalette::Light, "#4b4b4b"},      {QPalette::Midlight, "#2a2a2a"},
+            {QPalette::Dark, "#212121"},       {QPalette::Mid, "#262626"},
+            {QPalette::Text, "#f0f0f0"},       {QPalette::ButtonText, "#f0f0f0"},
+            {QPalette::Base, "#242424"},       {QPalette::Window, "#323232"},
+            {QPalette::Shadow, "#191919"},     {QPalette::Highlight, "#308cc6"},
         };
         for (const auto& [role, colour] : colours) {
             dark.setColor(role, QColor(colour));
@@ -684,19 +690,19 @@ private slots:
 
         // The largest difference in grey between the window's own colour
         // and the pixels on a rectangle's edge and just inside it.
-        const int window = qGray(image.pixel(2, 2));
+        const int background = qGray(image.pixel(2, 2));
         const auto contrast = [&](const QRect& r) {
             int most = 0;
             for (int inset = 0; inset < 2; ++inset) {
                 const QRect edge = r.adjusted(inset, inset, -inset, -inset);
                 for (int x = edge.left(); x <= edge.right(); ++x) {
                     for (const int y : {edge.top(), edge.bottom()}) {
-                        most = std::max(most, std::abs(qGray(image.pixel(x, y)) - window));
+                        most = std::max(most, std::abs(qGray(image.pixel(x, y)) - background));
                     }
                 }
                 for (int y = edge.top(); y <= edge.bottom(); ++y) {
                     for (const int x : {edge.left(), edge.right()}) {
-                        most = std::max(most, std::abs(qGray(image.pixel(x, y)) - window));
+                        most = std::max(most, std::abs(qGray(image.pixel(x, y)) - background));
                     }
                 }
             }
@@ -712,9 +718,10 @@ private slots:
                                                           {"cmdTrim", s.trim->geometry()},
                                                           {"chkNewMode's box", indicator}};
         for (const auto& [name, rect] : controls) {
-            QVERIFY2(contrast(rect) >= 48, qPrintable(QString("%1's outline differs from the window by %2 of 255")
-                                                          .arg(name)
-                                                          .arg(contrast(rect))));
+            QVERIFY2(contrast(rect) >= 48,
+                     qPrintable(QString("%1's outline differs from the window by %2 of 255")
+                                    .arg(name)
+                                    .arg(contrast(rect))));
         }
     }
 
@@ -888,7 +895,8 @@ private slots:
         c.text2->setPlainText("q\nshort");
         for (const QPlainTextEdit* box : {c.text1, c.text2}) {
             for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
-                QVERIFY2(block.layout()->cacheEnabled(), qPrintable(box->objectName() + ": " + block.text().left(9)));
+                QVERIFY2(block.layout()->cacheEnabled(),
+                         qPrintable(box->objectName() + ": " + block.text().left(9)));
             }
         }
 

@@ -48,7 +48,8 @@ QSize CaptionSize(const QFont& font, int buttonWidth)
 {
     constexpr int kFrames = 2;
     return QFontMetrics(font)
-        .boundingRect(QRect(0, 0, buttonWidth - kFrames, 1000), Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+        .boundingRect(QRect(0, 0, buttonWidth - kFrames, 1000),
+                      Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
                       QString::fromLatin1(kTrimCaption))
         .size();
 }

@@ -27,8 +27,8 @@ QString LinesJoinedByLineFeed(QString raw)
 TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent)
 {
     connect(document(), &QTextDocument::contentsChange, this, [this](int from, int /*removed*/, int added) {
-        for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= from + added;
-             block = block.next()) {
+        for (QTextBlock block = document()->findBlock(from);
+             block.isValid() && block.position() <= from + added; block = block.next()) {
             block.layout()->setCacheEnabled(true);
         }
     });
