@@ -885,7 +885,7 @@ private slots:
         QTest::addColumn<QStringList>("sentences");
         QTest::addColumn<QString>("asWideAs");
         QTest::addColumn<QString>("expected");
-        const QString summary = "Dropped 1 empty argument; kept 2.";
+        const QString summary = "Dropped 1 empty, kept 2.";
         const QString lost = "Argument 3 loses \"=y\" behind a second \"=\".";
         const QString carried = "Argument 2 carries the fragment \"#top\" along.";
         const QString all = summary + u' ' + lost + u' ' + carried;
@@ -931,7 +931,7 @@ private slots:
     // that quotes markup; a wider line shows more of them.
     void statusToolTipAndWidth()
     {
-        c.text1->setPlainText("p?a=1&b=&c=x=<b>y");
+        c.text1->setPlainText("p?a=1&b=&c=x=<b>yyyyyyyyyyyyyyyyyyyy");
         c.trim->click();
         const QStringList sentences = StatusFor(c.text1, true);
         QCOMPARE(sentences.size(), 2);
