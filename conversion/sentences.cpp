@@ -142,7 +142,14 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
                          : "The space at the end counts as part of the last argument.");
         break;
     case InputNote::LostAfterQuestionMark:
-        sentence.Quote(where) << " behind a second \"?\" is left out.";
+        // The first argument is cut short; in a later one the query ends.
+        if (where.argument <= 1) {
+            sentence << "Argument 1 loses ";
+            sentence.Quote(where) << " behind a second \"?\".";
+        } else {
+            sentence << "The \"?\" in argument " << where.argument << " ends the query, leaving out ";
+            sentence.Quote(where) << ".";
+        }
         break;
     case InputNote::LostAfterEquals:
         sentence << "Argument " << where.argument << " loses ";
@@ -207,14 +214,10 @@ std::u16string Describe(const Note& note, std::u16string_view input)
 
 std::string Summarize(const Report& report)
 {
-    std::string summary;
-    if (report.dropped == 0) {
-        summary = "No empty arguments";
-    } else {
-        summary.append("Dropped ").append(std::to_string(report.dropped));
-        summary.append(report.dropped == 1 ? " empty argument" : " empty arguments");
-    }
-    summary.append("; kept ").append(report.kept == 0 ? "none" : std::to_string(report.kept)).append(".");
+    // Short, so that a note still fits beside it on one line.
+    std::string summary =
+        report.dropped == 0 ? "None empty" : "Dropped " + std::to_string(report.dropped) + " empty";
+    summary.append(", kept ").append(report.kept == 0 ? "none" : std::to_string(report.kept)).append(".");
     return summary;
 }
 

@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 bash scripts/need-packages.sh cmake make g++ googletest libgtest-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev qt6-gtk-platformtheme fonts-dejavu-core \
     xvfb xauth openbox xdotool xclip x11-utils orca python3-pyatspi at-spi2-core dbus-daemon libglib2.0-bin \
     dconf-gsettings-backend bsdutils tesseract-ocr tesseract-ocr-eng imagemagick desktop-file-utils appstream lintian dpkg-dev file gzip pkgconf parallel \
-    time bc clang libclang-rt-14-dev clang-tidy clang-format cppcheck || exit 1
+    time bc clang libclang-rt-14-dev clang-tidy clang-format cppcheck \
+    weston qt6-wayland qt6-translations-l10n gnome-themes-extra || exit 1
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 

@@ -213,7 +213,7 @@ TEST(Filter, KeepNotesAndMessages)
          {"--notes"},
          "login?next=/cart?id=5&ref=\n",
          "login//next//cart\n",
-         "morvane-cli: line 1: note: \"?id=5\" behind a second \"?\" is left out.\n",
+         "morvane-cli: line 1: note: Argument 1 loses \"?id=5\" behind a second \"?\".\n",
          0},
         {"notes-equals",
          {"--notes"},

@@ -354,7 +354,7 @@ notes)
     run "$(cat "$work/lines")\n" --notes
     expect 'login//next//cart\np//a/1\np//a/x\np//a/1#top\np//a/1 \n\n' 1 .
     cat >"$work/want-err" <<'END'
-morvane-cli: line 1: note: "?id=5" behind a second "?" is left out.
+morvane-cli: line 1: note: Argument 1 loses "?id=5" behind a second "?".
 morvane-cli: line 3: note: Argument 1 loses "=y" behind a second "=".
 morvane-cli: line 4: note: Argument 1 carries the fragment "#top" along.
 morvane-cli: line 5: note: The space at the end counts as part of the last argument.

@@ -619,7 +619,9 @@ TYPED_TEST(Conversion, SentencesNameTheArgument)
         {"lineBreak", "p?a=1\n", "The line break at the end counts as part of the last argument."},
         {"space", "p?a=1 ", "The space at the end counts as part of the last argument."},
         {"tab", "p?a=1\t", "The tab at the end counts as part of the last argument."},
-        {"question", "login?next=/cart?id=5&ref=", R"("?id=5" behind a second "?" is left out.)"},
+        {"question", "login?next=/cart?id=5&ref=", R"(Argument 1 loses "?id=5" behind a second "?".)"},
+        {"questionLater", "p?a=1&b=2?c=3&d=4",
+         R"(The "?" in argument 2 ends the query, leaving out "?c=3&d=4".)"},
         {"equals", "p?a=1&c=x=y", R"(Argument 2 loses "=y" behind a second "=".)"},
         {"equalsTwice", "p?a=x=y&c=1=2", R"(Argument 1 loses "=y" behind a second "=" (1 more does).)"},
         {"carried", "p?a=1&b=2#top", R"(Argument 2 carries the fragment "#top" along.)"},
@@ -651,10 +653,10 @@ TEST(Describe, EveryReasonHasItsOwnSentence)
 
 TEST(Describe, Summary)
 {
-    EXPECT_EQ(morvane::Summarize({2, 1, {}}), "Dropped 1 empty argument; kept 2.");
-    EXPECT_EQ(morvane::Summarize({1, 3, {}}), "Dropped 3 empty arguments; kept 1.");
-    EXPECT_EQ(morvane::Summarize({4, 0, {}}), "No empty arguments; kept 4.");
-    EXPECT_EQ(morvane::Summarize({0, 0, {}}), "No empty arguments; kept none.");
+    EXPECT_EQ(morvane::Summarize({2, 1, {}}), "Dropped 1 empty, kept 2.");
+    EXPECT_EQ(morvane::Summarize({1, 3, {}}), "Dropped 3 empty, kept 1.");
+    EXPECT_EQ(morvane::Summarize({4, 0, {}}), "None empty, kept 4.");
+    EXPECT_EQ(morvane::Summarize({0, 0, {}}), "None empty, kept none.");
 }
 
 // The result behaves as a caller of std::expected would expect.

@@ -77,6 +77,14 @@ if [ "$window" = window ]; then
         usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/org.morvane.Morvane.png \
         usr/share/icons/hicolor/scalable/apps/org.morvane.Morvane.svg
     grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks Qt: $depends"
+    # Wayland without XWayland, and Qt's own texts in the user's language;
+    # both can be met here.
+    recommends=$(field morvane Recommends)
+    for wanted in qt6-wayland qt6-translations-l10n; do
+        grep -qw -- "$wanted" <<<"$recommends" || fail "Recommends lacks $wanted: $recommends"
+    done
+    apt-get satisfy --simulate "$recommends" >"$work/recommends.satisfy" 2>&1 ||
+        { cat "$work/recommends.satisfy"; fail "apt cannot meet Recommends: $recommends"; }
     # The menu finds the icon by the entry's Icon= name.
     grep -qx 'Icon=org.morvane.Morvane' "$root/usr/share/applications/org.morvane.Morvane.desktop" ||
         fail "the entry names another icon"

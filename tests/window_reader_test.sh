@@ -236,9 +236,10 @@ drawn() {
     drawn_is 'p?a=1&q=x&&y=1' "$(reason 'p?a=1&q=x&&y=1')"
     # Quoted text that looks like markup.
     drawn_is 'p?a=1&<i>flag</i>' "$(reason 'p?a=1&<i>flag</i>')"
-    # A result: its summary, and the note that does not fit beside it
-    # counted (at the default font, DejaVu Sans 9 pt).
-    drawn_is 'p?a=1&c=x=<b>y' 'No empty arguments; kept 2. (+1 note in the tooltip)'
+    # A result: its summary and its note; a second note that does not fit
+    # beside them is counted (at the default font, DejaVu Sans 9 pt).
+    drawn_is 'p?a=1&c=x=<b>y' 'None empty, kept 2. Argument 2 loses "=<b>y" behind a second "=".'
+    drawn_is 'p?a=1&c=x=<b>y&d=2#top' 'None empty, kept 3. (+2 notes in the tooltip)'
     if [ -n "$shots" ]; then
         import -window "$window" "$shots/window-status.png"
         # The tooltip with every sentence, over the line.

@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "qttranslations.h"
 #include "statusline.h"
 #include "textbox.h"
 
@@ -16,13 +17,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +197,35 @@ QString TakenOut(QPlainTextEdit* box, const QString& way)
     return QGuiApplication::clipboard()->text();
 }
 
+// Shows the window and waits until it has the keyboard. Headless Weston has
+// no seat, so nothing there gives a window the focus: the test hands it over
+// in-process, as a seat's keyboard would.
+bool ShowActive(QWidget* window)
+{
+    window->show();
+    if (QGuiApplicationPrivate::platformIntegration()->hasCapability(
+            QPlatformIntegration::WindowActivation)) {
+        return QTest::qWaitForWindowActive(window);
+    }
+    if (!QTest::qWaitForWindowExposed(window)) {
+        return false;
+    }
+    QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+        window->windowHandle(), Qt::ActiveWindowFocusReason);
+    return QApplication::activeWindow() == window;
+}
+
+// A Wayland display without a seat (headless Weston) has no clipboard and
+// no drag and drop: those belong to a seat there.
+bool SeatLess()
+{
+    static const bool seatLess = QGuiApplication::platformName().startsWith("wayland") && [] {
+        QGuiApplication::clipboard()->setText("probe");
+        return QGuiApplication::clipboard()->text() != "probe";
+    }();
+    return seatLess;
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -216,8 +249,7 @@ private slots:
     {
         Raised().clear();
         window = new Form1;
-        window->show();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(ShowActive(window));
         c = Find(*window);
         QVERIFY(c.text1 && c.text2 && c.trim && c.newMode && c.urlEncode && c.status);
     }
@@ -245,8 +277,32 @@ private slots:
         QVERIFY(c.newMode->isChecked());
         QVERIFY(c.urlEncode->isChecked());
         QVERIFY(c.urlEncode->isHidden());
-        QVERIFY(!c.trim->isDefault() && !c.trim->autoDefault());
+        QVERIFY(!c.trim->isDefault());
         QVERIFY(c.status->text().isEmpty());
+    }
+
+    // The 16 px icon is drawn on the pixel grid, not reduced from a larger
+    // picture: a handful of colours, where a reduction blurs every edge
+    // into shades between them. Both sizes are opaque.
+    void iconOnThePixelGrid()
+    {
+        for (const int size : {16, 32}) {
+            const QImage icon = window->windowIcon()
+                                    .pixmap(QSize(size, size), 1.0)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(icon.size(), QSize(size, size));
+            std::set<QRgb> colours;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    QCOMPARE(qAlpha(icon.pixel(x, y)), 255);
+                    colours.insert(icon.pixel(x, y));
+                }
+            }
+            if (size == 16) {
+                QVERIFY2(colours.size() <= 6, qPrintable(QString("%1 colours in 16 px").arg(colours.size())));
+            }
+        }
     }
 
     void tabOrderAndFocus()
@@ -262,13 +318,18 @@ private slots:
         QCOMPARE(c.newMode->nextInFocusChain(), c.urlEncode);
     }
 
+    // In either box, Return and the keypad's Enter start a new line there.
     void enterStartsNewLine()
     {
         QSignalSpy clicks(c.trim, &QPushButton::clicked);
-        QTest::keyClicks(c.text1, "p?a=1");
-        QTest::keyClick(c.text1, Qt::Key_Return);
-        QTest::keyClicks(c.text1, "q");
-        QCOMPARE(Held(c.text1), QString("p?a=1\nq"));
+        for (QPlainTextEdit* box : {c.text1, c.text2}) {
+            box->setFocus();
+            QTest::keyClicks(box, "p?a=1");
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClicks(box, "q");
+            QTest::keyClick(box, Qt::Key_Enter);
+            QCOMPARE(Held(box), QString("p?a=1\nq\n"));
+        }
         QTest::qWait(150);
         QCOMPARE(clicks.count(), 0);
     }
@@ -280,7 +341,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString path = "page//a/1";
         const QString trimmed = "page?a=1";
-        for (const char* how : {"click", "alt+t", "space"}) {
+        // Enter and Return press the focused button as Space does.
+        for (const char* how : {"click", "alt+t", "space", "return", "enter"}) {
             QTest::addRow("%s-newMode", how) << how << true << path;
             QTest::addRow("%s-trimOnly", how) << how << false << trimmed;
         }
@@ -298,8 +360,10 @@ private slots:
         } else if (how == "alt+t") {
             QTest::keyClick(window, Qt::Key_T, Qt::AltModifier);
         } else {
+            const std::map<QString, Qt::Key> keys = {
+                {"space", Qt::Key_Space}, {"return", Qt::Key_Return}, {"enter", Qt::Key_Enter}};
             c.trim->setFocus();
-            QTest::keyClick(c.trim, Qt::Key_Space);
+            QTest::keyClick(c.trim, keys.at(how));
         }
         QTRY_COMPARE(Held(c.text2), expected);
         QCOMPARE(c.status->text(), StatusFor(c.text1, newMode).join(u' '));
@@ -494,6 +558,9 @@ private slots:
         QFETCH(QString, way);
         QFETCH(QString, text);
         QFETCH(QString, expected);
+        if (SeatLess()) {
+            QSKIP("no seat, so no clipboard and no drag");
+        }
         c.newMode->setChecked(false);
         c.text1->setPlainText(text);
         if (box == "Text2") {
@@ -508,6 +575,9 @@ private slots:
     // A selection of part of the text gives exactly that part.
     void partOfTheTextOut()
     {
+        if (SeatLess()) {
+            QSKIP("no seat, so no clipboard");
+        }
         c.text2->setPlainText(QString::fromUtf8("a\u00a0b\u2028c\nd"));
         QTextCursor cursor = c.text2->textCursor();
         cursor.setPosition(1);
@@ -580,19 +650,39 @@ private slots:
                                 .arg(checkText.width())
                                 .arg(checkText.height())));
 
-        // The button's caption, wrapped as the button draws it.
-        QStyleOptionButton button;
-        button.initFrom(g.trim);
-        const QRect area = g.trim->style()->subElementRect(QStyle::SE_PushButtonContents, &button, g.trim);
-        const QRect needed =
-            QFontMetrics(g.trim->font())
-                .boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                              g.trim->text());
+        // The button's caption, wrapped as the button draws it, inside the
+        // frame and with the room around it that it has at the reference
+        // font, grown by the same factor (half a pixel for rounding).
+        const auto wrapped = [](const QPushButton* trim) {
+            QStyleOptionButton button;
+            button.initFrom(trim);
+            const QRect area = trim->style()->subElementRect(QStyle::SE_PushButtonContents, &button, trim);
+            return std::pair(
+                area, QFontMetrics(trim->font())
+                          .boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                                        trim->text()));
+        };
+        const auto room = [](const QPushButton* trim, const QRect& needed) {
+            return QSizeF((trim->width() - needed.width()) / 2.0, (trim->height() - needed.height()) / 2.0);
+        };
+        const auto [area, needed] = wrapped(g.trim);
         QVERIFY2(area.contains(needed), qPrintable(QString("button needs %1x%2 in %3x%4")
                                                        .arg(needed.width())
                                                        .arg(needed.height())
                                                        .arg(area.width())
                                                        .arg(area.height())));
+        QApplication::setFont(QFont("Sans Serif", 9));
+        Form1 reference;
+        QApplication::setFont(before);
+        const QPushButton* referenceTrim = Find(reference).trim;
+        const QSizeF designed = room(referenceTrim, wrapped(referenceTrim).second) * scale;
+        const QSizeF kept = room(g.trim, needed);
+        QVERIFY2(kept.width() >= designed.width() - 0.5 && kept.height() >= designed.height() - 0.5,
+                 qPrintable(QString("the caption keeps %1 x %2 px around it, not %3 x %4")
+                                .arg(kept.width())
+                                .arg(kept.height())
+                                .arg(designed.width())
+                                .arg(designed.height())));
 
         // A summary stays whole beside the count of the notes after it.
         const QString summary = FromUtf8(morvane::Summarize({1000, 1000, {}}));
@@ -618,6 +708,79 @@ private slots:
                                     .arg(sentence)
                                     .arg(statusMetrics.horizontalAdvance(sentence))
                                     .arg(strip.width())));
+        }
+    }
+
+    // Every control stands out from the window under a light palette and
+    // under a dark one (Adwaita-dark's colours, as Qt's GTK theme gives
+    // them): its outline, as drawn, differs clearly from the window behind
+    // it, the unchecked box's included.
+    void outlinesVisible_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << QApplication::palette();
+        QPalette dark;
+        const std::pair<QPalette::ColorRole, const char*> colours[] = {
+            {QPalette::WindowText, "#f0f0f0"}, {QPalette::Button, "#323232"},
+            {QPalette::Light, "#4b4b4b"},      {QPalette::Midlight, "#2a2a2a"},
+            {QPalette::Dark, "#212121"},       {QPalette::Mid, "#262626"},
+            {QPalette::Text, "#f0f0f0"},       {QPalette::ButtonText, "#f0f0f0"},
+            {QPalette::Base, "#242424"},       {QPalette::Window, "#323232"},
+            {QPalette::Shadow, "#191919"},     {QPalette::Highlight, "#308cc6"},
+        };
+        for (const auto& [role, colour] : colours) {
+            dark.setColor(role, QColor(colour));
+        }
+        QTest::newRow("adwaita-dark") << dark;
+    }
+
+    void outlinesVisible()
+    {
+        QFETCH(QPalette, palette);
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(palette);
+        Form1 shown;
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        const Controls s = Find(shown);
+        s.newMode->setChecked(false);
+        const QImage image = shown.grab().toImage();
+        QApplication::setPalette(before);
+
+        // The largest difference in grey between the window's own colour
+        // and the pixels on a rectangle's edge and just inside it.
+        const int background = qGray(image.pixel(2, 2));
+        const auto contrast = [&](const QRect& r) {
+            int most = 0;
+            for (int inset = 0; inset < 2; ++inset) {
+                const QRect edge = r.adjusted(inset, inset, -inset, -inset);
+                for (int x = edge.left(); x <= edge.right(); ++x) {
+                    for (const int y : {edge.top(), edge.bottom()}) {
+                        most = std::max(most, std::abs(qGray(image.pixel(x, y)) - background));
+                    }
+                }
+                for (int y = edge.top(); y <= edge.bottom(); ++y) {
+                    for (const int x : {edge.left(), edge.right()}) {
+                        most = std::max(most, std::abs(qGray(image.pixel(x, y)) - background));
+                    }
+                }
+            }
+            return most;
+        };
+        QStyleOptionButton check;
+        check.initFrom(s.newMode);
+        const QRect indicator = s.newMode->style()
+                                    ->subElementRect(QStyle::SE_CheckBoxIndicator, &check, s.newMode)
+                                    .translated(s.newMode->pos());
+        const std::pair<const char*, QRect> controls[] = {{"Text1", s.text1->geometry()},
+                                                          {"Text2", s.text2->geometry()},
+                                                          {"cmdTrim", s.trim->geometry()},
+                                                          {"chkNewMode's box", indicator}};
+        for (const auto& [name, rect] : controls) {
+            QVERIFY2(contrast(rect) >= 48,
+                     qPrintable(QString("%1's outline differs from the window by %2 of 255")
+                                    .arg(name)
+                                    .arg(contrast(rect))));
         }
     }
 
@@ -676,6 +839,25 @@ private slots:
         QVERIFY(!c.status->buddy());
     }
 
+    // The hidden option is no child of the window for a screen reader: every
+    // control the window offers is one it shows, and each finds its place.
+    void hiddenOptionNotOffered()
+    {
+        QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window);
+        std::set<QObject*> offered;
+        for (int i = 0; i < top->childCount(); ++i) {
+            QAccessibleInterface* child = top->child(i);
+            QVERIFY(child);
+            offered.insert(child->object());
+            QCOMPARE(top->indexOfChild(child), i);
+        }
+        const std::set<QObject*> shown = {c.text1, c.text2, c.trim, c.newMode, c.status};
+        QVERIFY2(!offered.count(c.urlEncode), "the hidden option is offered");
+        QVERIFY(offered == shown);
+        QCOMPARE(top->indexOfChild(QAccessible::queryAccessibleInterface(c.urlEncode)), -1);
+        QVERIFY(!top->child(top->childCount()));
+    }
+
     // Each activation shows the status line anew to assistive technology,
     // which speaks a notification as it is shown: the same sentence twice is
     // announced twice. The line's description holds all of it, and the lower
@@ -703,7 +885,7 @@ private slots:
         QTest::addColumn<QStringList>("sentences");
         QTest::addColumn<QString>("asWideAs");
         QTest::addColumn<QString>("expected");
-        const QString summary = "Dropped 1 empty argument; kept 2.";
+        const QString summary = "Dropped 1 empty, kept 2.";
         const QString lost = "Argument 3 loses \"=y\" behind a second \"=\".";
         const QString carried = "Argument 2 carries the fragment \"#top\" along.";
         const QString all = summary + u' ' + lost + u' ' + carried;
@@ -749,7 +931,7 @@ private slots:
     // that quotes markup; a wider line shows more of them.
     void statusToolTipAndWidth()
     {
-        c.text1->setPlainText("p?a=1&b=&c=x=<b>y");
+        c.text1->setPlainText("p?a=1&b=&c=x=<b>yyyyyyyyyyyyyyyyyyyy");
         c.trim->click();
         const QStringList sentences = StatusFor(c.text1, true);
         QCOMPARE(sentences.size(), 2);
@@ -818,6 +1000,67 @@ private slots:
         c.text2->clear();
         QTest::keyClicks(c.text2, "ok");
         QCOMPARE(Held(c.text2), QString("ok"));
+    }
+
+    // A long line keeps its layout between blinks of the cursor, and an edit
+    // lays it out anew: typed keys, undo and what is drawn are those of a
+    // box that never kept a layout.
+    void longLineKeepsItsLayout()
+    {
+        QString line = QString::fromUtf8("p?a=x\u00a0y&f=👩\u200d👧&c=e\u0301&d=𝄞&");
+        while (line.size() < 200'000) {
+            line += line;
+        }
+        c.text1->setPlainText(line);
+        c.text2->setPlainText("q\nshort");
+        for (const QPlainTextEdit* box : {c.text1, c.text2}) {
+            for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+                QVERIFY2(block.layout()->cacheEnabled(),
+                         qPrintable(box->objectName() + ": " + block.text().left(9)));
+            }
+        }
+
+        c.text1->setFocus();
+        QTest::keyClick(c.text1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(c.text1, "ab");
+        QTest::keyClick(c.text1, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(c.text1, Qt::Key_Backspace);
+        QTest::keyClick(c.text1, Qt::Key_Return);
+        QTest::keyClicks(c.text1, "z");
+        QCOMPARE(Held(c.text1), "ab" + line.chopped(1) + "\nz");
+        QVERIFY(c.text1->document()->lastBlock().layout()->cacheEnabled());
+
+        // Drawn without a cursor, beside a box given the same text at once.
+        c.trim->setFocus();
+        c.text2->setPlainText(Held(c.text1));
+        c.text2->setGeometry(c.text1->geometry());
+        for (QPlainTextEdit* box : {c.text1, c.text2}) {
+            box->moveCursor(QTextCursor::Start);
+        }
+        QCOMPARE(c.text1->grab().toImage(), c.text2->grab().toImage());
+
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(c.text1, Qt::Key_Z, Qt::ControlModifier);
+        }
+        QCOMPARE(Held(c.text1), line);
+    }
+
+    // The boxes' own menu follows the user's language through Qt's
+    // catalogues, and goes back to English without them.
+    void contextMenuInUsersLanguage()
+    {
+        const auto copyText = [this] {
+            const std::unique_ptr<QMenu> menu(c.text1->createStandardContextMenu());
+            auto* copy = menu->findChild<QAction*>("edit-copy");
+            return copy ? copy->text() : QString("<no copy in the menu>");
+        };
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        auto translations = InstallQtTranslations();
+        QLocale::setDefault(QLocale::c());
+        QVERIFY2(translations, "no qtbase catalogue for German (is qt6-translations-l10n installed?)");
+        QCOMPARE(copyText(), QString("&Kopieren\tStrg+C"));
+        translations.reset();
+        QCOMPARE(copyText(), QString("&Copy\tCtrl+C"));
     }
 
     void twoLinesAreOneInput()

@@ -4,8 +4,8 @@
 # through the clipboard and the selection; then the same window under a
 # desktop's font through the GTK platform theme; and the command line.
 # Usage: window_x11_test.sh PATH-TO-morvane BUILD-DIR DESKTOP-ENTRY VERSION
-# With MORVANE_SCREENSHOTS=DIR it also saves the window at the default font
-# and at 12 pt there (needs imagemagick).
+# With MORVANE_SCREENSHOTS=DIR it also saves the window at the default font,
+# at 12 pt and under a dark theme there.
 set -u
 app=$1
 build=$2
@@ -164,4 +164,33 @@ printf 'page?a=1&b=&c=x%%20y\n' >"$work/address-nl"
 printf 'page//a/1/c/x+y\n' >"$work/path-nl"
 convert_pasted "$work/address-nl" "$work/path-nl" alt+t
 [ -n "$shots" ] && import -window "$window" "$shots/window-sans-12.png"
-echo "real X: command line, window, class, icons, exact copies, conversion, and $size under Sans 12"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+
+# A dark GTK theme at GTK's "Sans 11": with New Mode unchecked, the empty
+# check box and the upper box still stand out from the window, as drawn.
+printf '[Settings]\ngtk-theme-name=Adwaita-dark\ngtk-font-name=Sans 11\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
+open_window app-dark.log QT_QPA_PLATFORMTHEME=gtk3
+xdotool key --window "$window" alt+n
+sleep 0.3
+import -window "$window" "$work/dark.png" || fail "no screenshot of the window"
+[ -n "$shots" ] && cp "$work/dark.png" "$shots/window-adwaita-dark-sans-11.png"
+# contrast X Y W H: how far the greys of that part of the window reach from
+# the window's own colour (0 to 255).
+contrast() {
+    local window
+    window=$(convert "$work/dark.png" -colorspace Gray -format '%[fx:int(255 * p{3,3}.r)]' info:)
+    convert "$work/dark.png" -crop "$3x$4+$1+$2" -colorspace Gray \
+        -format "%[fx:int(255 * max(maxima.r - $window / 255, $window / 255 - minima.r))]" info:
+}
+scale=$(client_size | awk -Fx '{ print $1 / 491 }')
+at() { awk -v s="$scale" -v v="$1" 'BEGIN { print int(v * s + 0.5) }'; }
+[ "$(convert "$work/dark.png" -colorspace Gray -format '%[fx:int(255 * p{3,3}.r)]' info:)" -lt 100 ] ||
+    fail "the window is not dark under Adwaita-dark (is gnome-themes-extra installed?)"
+# The check box's own box: its first 14 pixels, the caption starts further on.
+box=$(contrast "$(at 336)" "$(at 160)" 14 "$(at 17)")
+[ "$box" -ge 48 ] || fail "under Adwaita-dark the unchecked box differs from the window by only $box of 255"
+# The upper box's top edge.
+edge=$(contrast "$(at 100)" "$(($(at 24) - 1))" 200 3)
+[ "$edge" -ge 48 ] || fail "under Adwaita-dark the upper box's edge differs from the window by only $edge of 255"
+echo "real X: command line, window, class, icons, exact copies, conversion, $size under Sans 12, outlines under Adwaita-dark"

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "shownonly.h"
 #include "statusline.h"
 #include "textbox.h"
 #include "wrapbutton.h"
@@ -25,6 +26,7 @@ constexpr QRect kTrim(176, 168, 81, 33);
 constexpr QRect kNewMode(336, 160, 81, 17);
 constexpr QRect kUrlEncode(336, 184, 105, 17);
 constexpr QRect kStatus(16, 340, 457, 20);
+const char* const kTrimCaption = "&Trim URL Arguments";
 
 const char* const kText2Description = "The converted address. It can be edited and copied.";
 
@@ -35,10 +37,40 @@ QFont ReferenceFont()
     return {QStringLiteral("Sans Serif"), 9};
 }
 
+int Scaled(int pixels, double scale)
+{
+    return static_cast<int>(std::lround(pixels * scale));
+}
+
+// The button's caption as the button wraps it: in its width less its frame,
+// on whole lines.
+QSize CaptionSize(const QFont& font, int buttonWidth)
+{
+    constexpr int kFrames = 2;
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, buttonWidth - kFrames, 1000),
+                      Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                      QString::fromLatin1(kTrimCaption))
+        .size();
+}
+
+// Whether the caption, grown with the design, keeps the room around it that
+// it has at the reference font, grown by as much.
+bool CaptionKeepsItsRoom(const QFont& font, double scale)
+{
+    static const QSize room = kTrim.size() - CaptionSize(ReferenceFont(), kTrim.width());
+    const QSize button(Scaled(kTrim.width(), scale), Scaled(kTrim.height(), scale));
+    const QSize caption = CaptionSize(font, button.width());
+    return caption.width() + room.width() * scale <= button.width() + 0.5 &&
+           caption.height() + room.height() * scale <= button.height() + 0.5;
+}
+
 // How much the design grows for a font, the way dialog units work: by the
 // font's average letter width and its line height against the reference
 // font's. One factor for both directions keeps the arrangement; the larger
-// of the two makes sure text fits both ways. The design never shrinks.
+// of the two makes sure text fits both ways. Lines are drawn in whole pixels,
+// so the button's caption may need a little more, to keep its room inside
+// the frame. The design never shrinks.
 double DesignScale(const QFont& font)
 {
     static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -46,12 +78,13 @@ double DesignScale(const QFont& font)
     const QFontMetricsF reference(ReferenceFont());
     const double wide = now.horizontalAdvance(letters) / reference.horizontalAdvance(letters);
     const double tall = now.height() / reference.height();
-    return std::max({1.0, wide, tall});
-}
-
-int Scaled(int pixels, double scale)
-{
-    return static_cast<int>(std::lround(pixels * scale));
+    double scale = std::max({1.0, wide, tall});
+    constexpr double kStep = 1.0 / 128;
+    constexpr double kLargest = 8;
+    while (!CaptionKeepsItsRoom(font, scale) && scale < kLargest) {
+        scale += kStep;
+    }
+    return scale;
 }
 
 QRect Scaled(const QRect& design, double scale)
@@ -80,7 +113,7 @@ Form1::Form1(QWidget* parent)
     : QWidget(parent),
       Text1(MakeBox("Text1", this)),
       Text2(MakeBox("Text2", this)),
-      cmdTrim(new WrapButton(QStringLiteral("&Trim URL Arguments"), this)),
+      cmdTrim(new WrapButton(QString::fromLatin1(kTrimCaption), this)),
       chkNewMode(new QCheckBox(QStringLiteral("&New Mode"), this)),
       chkURLEncode(new QCheckBox(QStringLiteral("&Encode Brackets"), this)),
       lblStatus(new StatusLine(this))
@@ -100,8 +133,10 @@ Form1::Form1(QWidget* parent)
     cmdTrim->setObjectName(QStringLiteral("cmdTrim"));
     cmdTrim->setAccessibleDescription(
         QStringLiteral("Drops the empty arguments from the address and puts the result in the lower box."));
-    // Enter in a box starts a new line; it never presses the button.
-    cmdTrim->setAutoDefault(false);
+    // Enter presses the button only while it has the focus, as Space does;
+    // outside a dialog that is all autoDefault changes. It is never the
+    // default button, so Enter in a box still starts a new line.
+    cmdTrim->setAutoDefault(true);
     cmdTrim->setDefault(false);
 
     // At the design width "New Mode" fits beside its box only with a narrower
@@ -111,10 +146,12 @@ Form1::Form1(QWidget* parent)
     chkNewMode->setAccessibleDescription(QStringLiteral("When checked, the query is rewritten into a path."));
     chkNewMode->setChecked(true);
 
-    // Kept as designed: checked, hidden, and read by nothing.
+    // Kept as designed: checked, hidden, and read by nothing; screen readers
+    // are not offered it either.
     chkURLEncode->setObjectName(QStringLiteral("chkURLEncode"));
     chkURLEncode->setChecked(true);
     chkURLEncode->hide();
+    OfferOnlyShownControls();
 
     // The status line belongs to the lower box: it says why that box stayed
     // empty, or what its result kept, dropped and lost. It sits under the box
@@ -123,6 +160,7 @@ Form1::Form1(QWidget* parent)
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
 
     PlaceControls();
+    KeepOutlinesVisible();
 
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, cmdTrim);
@@ -140,6 +178,31 @@ void Form1::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         PlaceControls();
+    }
+    if (event->type() == QEvent::PaletteChange) {
+        KeepOutlinesVisible();
+    }
+}
+
+// The style outlines a box, a check box and a button in a shade darker than
+// the window. Under a dark palette that shade is darker still than the dark
+// window, and an unchecked box all but vanishes; there the controls take a
+// window colour whose darker shade lies between the window and its text.
+void Form1::KeepOutlinesVisible()
+{
+    const QColor window = palette().color(QPalette::Window);
+    const QColor text = palette().color(QPalette::WindowText);
+    QPalette outlined;
+    if (window.lightness() < text.lightness()) {
+        const auto between = [&](int a, int b) { return (a + b) / 2; };
+        const QColor outline(between(window.red(), text.red()), between(window.green(), text.green()),
+                             between(window.blue(), text.blue()));
+        // The style darkens by a factor of 1.4; this lightens by as much.
+        outlined.setColor(QPalette::Window, outline.lighter(140));
+    }
+    for (QWidget* control : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2),
+                             static_cast<QWidget*>(cmdTrim), static_cast<QWidget*>(chkNewMode)}) {
+        control->setPalette(outlined);
     }
 }
 

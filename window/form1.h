@@ -28,6 +28,7 @@ private slots:
 
 private:
     void PlaceControls();
+    void KeepOutlinesVisible();
     void ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input);
     void ShowNoResult(const std::u16string& sentence);
     void ShowStatus(const QStringList& sentences);

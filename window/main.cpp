@@ -1,34 +1,21 @@
+#include "commandline.h"
 #include "form1.h"
+#include "qttranslations.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("morvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Drops empty arguments from web addresses."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-
-    // --help and --version answer on the terminal, with no display needed.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto status = AnswerCommandLine(argc, argv)) {
+        return *status;
     }
-    if (parser.parse(arguments) && (parser.isSet(help) || parser.isSet(version))) {
-        const QCoreApplication terminal(argc, argv);
-        if (parser.isSet(version)) {
-            parser.showVersion();
-        }
-        parser.showHelp();
-    }
-
-    QApplication app(argc, argv);
+    // Only the program's name reaches Qt: the window processes no command line.
+    int nameOnly = 1;
+    QApplication app(nameOnly, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.morvane.Morvane"));
-    // Anything the window system did not take as its own is an error here.
-    parser.process(app);
+    const auto translations = InstallQtTranslations();
     Form1 window;
     window.show();
     return QApplication::exec();

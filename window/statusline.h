@@ -14,9 +14,9 @@ class StatusLine : public QLabel {
 public:
     explicit StatusLine(QWidget* parent = nullptr);
 
-    /// Shows the sentences and has them spoken: {"Dropped 1 empty argument; kept 2."}.
+    /// Shows the sentences and has them spoken: {"Dropped 1 empty, kept 2."}.
     void Show(const QStringList& sentences);
-    /// Every sentence, joined by a space: "Dropped 1 empty argument; kept 2. Argument 3 loses ...".
+    /// Every sentence, joined by a space: "Dropped 1 empty, kept 2. Argument 3 loses ...".
     [[nodiscard]] QString wholeText() const;
     /// What fits of the sentences at a width: {"A.", "B."}, narrow -> "A. (+1 note in the tooltip)".
     [[nodiscard]] static QString Fitted(const QStringList& sentences, const QFontMetrics& metrics, int width);

@@ -1,8 +1,10 @@
 #include "textbox.h"
 
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 namespace {
 
@@ -17,8 +19,19 @@ QString LinesJoinedByLineFeed(QString raw)
 
 } // namespace
 
+// Each line keeps its layout until it changes. Without that, every blink
+// of the cursor lays out the cursor's whole line again, twice (once to find
+// where the cursor is, once to draw it): an address pasted as one line of
+// megabytes kept the idle window busy, and each key that moved the cursor
+// took seconds.
 TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent)
 {
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int /*removed*/, int added) {
+        for (QTextBlock block = document()->findBlock(from);
+             block.isValid() && block.position() <= from + added; block = block.next()) {
+            block.layout()->setCacheEnabled(true);
+        }
+    });
 }
 
 QString TextBox::exactText() const

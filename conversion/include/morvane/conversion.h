@@ -220,11 +220,11 @@ struct Report {
 [[nodiscard]] Report NoteOn(std::u16string_view input, Mode mode);
 
 /// One sentence for a note, quoting the text it is about: ({LostAfterEquals, {3, 12, 2}}, "p?a=1&b=&c=x=y")
-/// -> "In argument 3, the text \"=y\" behind a second \"=\" is left out."
+/// -> "Argument 3 loses \"=y\" behind a second \"=\"."
 [[nodiscard]] std::string Describe(const Note& note, std::string_view input);
 [[nodiscard]] std::u16string Describe(const Note& note, std::u16string_view input);
 
-/// The summary of a result: {kept 2, dropped 1} -> "Dropped 1 empty argument; kept 2."
+/// The summary of a result: {kept 2, dropped 1} -> "Dropped 1 empty, kept 2."
 [[nodiscard]] std::string Summarize(const Report& report);
 
 } // namespace morvane

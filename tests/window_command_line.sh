@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The window's command line, with no display at all: --help and --version
+# answer on the terminal; every other option and any argument is a usage
+# error (status 2, a message on standard error, nothing on standard output);
+# an address points to morvane-cli; every option the help lists works and is
+# in the manual page.
+# Usage: window_command_line.sh PATH-TO-morvane MANUAL-PAGE-SOURCE VERSION
+set -u
+app=$1
+manual=$2
+version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() {
+    echo "FAIL: $*"
+    failed=1
+}
+
+# run ARGUMENT...: the program without a display; sets $status, $out, $err.
+run() {
+    # A window that opened anyway (with a platform of its own) is stopped.
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$app" "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+
+# Each row: the expected status, a pattern the message must hold, then the
+# arguments; status 0 reads standard output, 2 standard error.
+while IFS='|' read -r expected pattern arguments; do
+    case $expected in "" | "#"*) continue ;; esac
+    eval "set -- $arguments"
+    run "$@"
+    what="morvane $arguments"
+    [ "$status" = "$expected" ] || { fail "$what: status $status, not $expected: $out$err"; continue; }
+    if [ "$expected" = 0 ]; then
+        grep -Eq -- "$pattern" <<<"$out" || fail "$what says: $out"
+        [ -z "$err" ] || fail "$what writes to standard error: $err"
+    else
+        grep -Eq -- "$pattern" <<<"$err" || fail "$what says: $err"
+        grep -q "^morvane: " <<<"$err" || fail "$what: the message does not name the program: $err"
+        [ -z "$out" ] || fail "$what writes to standard output: $out"
+    fi
+done <<ROWS
+# What the program answers.
+0|^Usage: .*morvane|--help
+0|^Usage: .*morvane|-h
+0|^morvane $version\$|--version
+# Options it does not know, Qt's own among them.
+2|Unknown option 'help-all'|--help-all
+2|Unknown option 'bogus'|--bogus
+2|Unknown option 'platform'|-platform offscreen
+2|Unknown option 'style'|-style=fusion
+2|Unexpected value after '--version'|--version=2
+# Any argument, an address above all, is one the window does not take.
+2|morvane-cli|'page?a=1&b='
+2|morvane-cli|-- 'page?a=1&b='
+2|morvane-cli|-
+2|morvane-cli|'p?a=1' 'q?b=2'
+ROWS
+
+# Every option the help lists (as "-h, --help  text") works, and the manual
+# page, where "-" is written "\-", lists it too.
+run --help
+options=$(sed -n 's/^  \(-[^ ]*\(, -[^ ]*\)*\)  .*/\1/p' <<<"$out" | tr -d ',' | tr ' ' '\n')
+[ -n "$options" ] || fail "no option in the help: $out"
+for option in $options; do
+    run "$option"
+    [ "$status" = 0 ] && [ -n "$out" ] || fail "$option, listed in the help: status $status, $out$err"
+    grep -qF -- "${option//-/\\-}" "$manual" || fail "the manual page does not list $option"
+done
+[ "$failed" = 0 ] && echo "command line: $(tr '\n' ' ' <<<"$options")answer; other options and arguments give status 2"
+exit "$failed"
