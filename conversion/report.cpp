@@ -132,13 +132,14 @@ void AddLineNote(View<CharT> input, const FirstStage& read, std::vector<Note>& n
     }
 }
 
+// The fragment starts at the first "#" after the "?", at `hash`; `lost`
+// when it lies in text that another note already tells is left out.
 template <typename CharT>
-void AddFragmentNote(View<CharT> input, const FirstStage& read, std::size_t queryEnd,
+void AddFragmentNote(View<CharT> input, const FirstStage& read, std::size_t hash, bool lost,
                      std::vector<Note>& notes)
 {
-    const std::size_t hash = input.find(CharT('#'), read.question + 1);
-    if (hash == npos || hash >= queryEnd) {
-        return; // none, or in text that is lost anyway
+    if (hash == npos || lost) {
+        return;
     }
     for (const Argument& argument : read.arguments) {
         if (hash < argument.begin || hash >= argument.end) {
@@ -169,13 +170,14 @@ Report NoteOnImpl(View<CharT> input, Mode mode)
         if (first.cut != npos) {
             notes.push_back({InputNote::LostAfterQuestionMark, {1, first.cut, first.firstEnd - first.cut}});
         }
-        std::size_t queryEnd = input.size();
+        const std::size_t hash = input.find(CharT('#'), first.question + 1);
+        bool hashLost = hash != npos && first.cut != npos && hash >= first.cut && hash < first.firstEnd;
         if (mode == Mode::PathForm) {
             scan::Scanner<CharT> text(scan::Active(), input);
             const SecondStage path = PairsOfSurvivors(text, first);
             report.kept = path.pairs.size();
-            if (path.endingQuestion != npos) {
-                queryEnd = path.endingQuestion;
+            if (const std::size_t queryEnd = path.endingQuestion; queryEnd != npos) {
+                hashLost = hashLost || (hash != npos && hash >= queryEnd);
                 notes.push_back({InputNote::LostAfterQuestionMark,
                                  {ArgumentAt(first, queryEnd), queryEnd, input.size() - queryEnd}});
             }
@@ -189,6 +191,7 @@ Report NoteOnImpl(View<CharT> input, Mode mode)
                 if (valueEnd == stop) {
                     continue;
                 }
+                hashLost = hashLost || (hash >= valueEnd && hash < stop);
                 if (lostValue != nullptr) {
                     ++lostValue->count;
                     continue;
@@ -197,7 +200,7 @@ Report NoteOnImpl(View<CharT> input, Mode mode)
                 lostValue = &notes.back();
             }
         }
-        AddFragmentNote(input, first, queryEnd, notes);
+        AddFragmentNote(input, first, hash, hashLost, notes);
     }
     AddLineNote(input, first, notes);
     std::stable_sort(notes.begin(), notes.end(),
