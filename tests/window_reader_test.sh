@@ -17,13 +17,8 @@ shots=${MORVANE_SCREENSHOTS:-}
 
 # Everything this test and the programs it starts write stays in here.
 work=$(mktemp -d "$build/window-reader.XXXXXX")
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-export XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_FONT_DPI QT_ACCESSIBILITY
-unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+source "$(dirname "$0")/desktop_session.sh"
+private_home "$work"
 
 pids=()
 cleanup() {
@@ -38,14 +33,7 @@ fail() {
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 0.5
+start_x "$work"
 
 # window_open LOG: starts the program, sets $window and $app_pid.
 window_open() {

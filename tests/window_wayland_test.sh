@@ -10,11 +10,8 @@ set -u
 tests=$1
 build=$2
 work=$(mktemp -d "$(realpath "$build")/window-wayland.XXXXXX")
-export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset DISPLAY QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_FONT_DPI
+source "$(dirname "$0")/desktop_session.sh"
+private_home "$work"
 
 weston --backend=headless-backend.so --use-pixman --socket=morvane-test --idle-time=0 \
     >"$work/weston.log" 2>&1 &

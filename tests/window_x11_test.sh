@@ -16,12 +16,8 @@ shots=${MORVANE_SCREENSHOTS:-}
 # Everything this test and the programs it starts write stays in here: the
 # X server's and the window manager's logs, caches, the GTK settings.
 work=$(mktemp -d "$build/window-x11.XXXXXX")
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-export XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_FONT_DPI
+source "$(dirname "$0")/desktop_session.sh"
+private_home "$work"
 
 pids=()
 cleanup() {
@@ -42,15 +38,7 @@ env -u DISPLAY "$app" --help >"$work/help.out" 2>&1 || fail "--help exited $?: $
 grep -q '^Usage: .*morvane' "$work/help.out" && grep -q -- '--version' "$work/help.out" ||
     fail "--help says: $(cat "$work/help.out")"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 0.5
+start_x "$work"
 
 # An option the program does not know is an error, not a window.
 if "$app" --no-such-option >"$work/unknown.out" 2>&1; then fail "--no-such-option opened the program"; fi
