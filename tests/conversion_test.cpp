@@ -702,6 +702,16 @@ TEST(Result, ShapedLikeExpected)
     EXPECT_EQ(std::move(moved).value_or("y"), "x");
 }
 
+// Reading what a result does not hold is a bug that a debug build stops at
+// (the sanitizer build is one); nothing throws either way.
+TEST(ResultDeathTest, MisuseStopsADebugBuild)
+{
+    const morvane::Result<std::string> none(NoResult::EmptyInput);
+    const morvane::Result<std::string> value(std::string("p//"));
+    EXPECT_DEBUG_DEATH((void)none.value(), "value of a Result without one");
+    EXPECT_DEBUG_DEATH((void)value.error(), "error\\(\\) of a Result that holds a value");
+}
+
 // Bytes that are not UTF-8 pass through; the ASCII delimiters still work.
 TEST(Bytes, InvalidUtf8PassesThrough)
 {
