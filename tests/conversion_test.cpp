@@ -708,8 +708,11 @@ TEST(ResultDeathTest, MisuseStopsADebugBuild)
 {
     const morvane::Result<std::string> none(NoResult::EmptyInput);
     const morvane::Result<std::string> value(std::string("p//"));
-    EXPECT_DEBUG_DEATH((void)none.value(), "value of a Result without one");
-    EXPECT_DEBUG_DEATH((void)value.error(), "error\\(\\) of a Result that holds a value");
+#ifdef NDEBUG
+    GTEST_SKIP() << "only a debug build checks";
+#endif
+    EXPECT_DEATH((void)none.value(), "value of a Result without one");
+    EXPECT_DEATH((void)value.error(), "error\\(\\) of a Result that holds a value");
 }
 
 // Bytes that are not UTF-8 pass through; the ASCII delimiters still work.
