@@ -34,10 +34,12 @@ public:
     {
         return Find(equals_, from, limit);
     }
-    /// How many special units [from, limit) holds, or more.
-    [[nodiscard]] int CountSpecial(std::size_t from, std::size_t limit) const
+    /// Whether [from, limit) holds two special units or more. Not through std::popcount: without a
+    /// population-count instruction in the baseline, that is a library call.
+    [[nodiscard]] bool TwoSpecial(std::size_t from, std::size_t limit) const
     {
-        return std::popcount((special_ >> (from - start_)) & scan::LowBits(limit - from));
+        const std::uint64_t special = (special_ >> (from - start_)) & scan::LowBits(limit - from);
+        return (special & (special - 1)) != 0;
     }
 
 private:
@@ -67,11 +69,8 @@ public:
     {
         return text_.Next(from, &scan::Classes::equals, limit);
     }
-    /// Not counted here: as many as there can be.
-    [[nodiscard]] static int CountSpecial(std::size_t from, std::size_t limit)
-    {
-        return static_cast<int>(limit - from);
-    }
+    /// Not looked at here: whenever there is room for two.
+    [[nodiscard]] static bool TwoSpecial(std::size_t from, std::size_t limit) { return limit - from >= 2; }
 
 private:
     scan::Scanner<CharT>& text_;
@@ -139,7 +138,7 @@ template <typename CharT, typename Stops>
 NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t start, std::size_t end)
 {
     // Both ways need two special units: a "%" and a "]", or two "%".
-    if (stops.CountSpecial(start, end) < 2) {
+    if (!stops.TwoSpecial(start, end)) {
         return false;
     }
     const View<CharT> key = text.Text().substr(start, end - start);
