@@ -24,10 +24,32 @@ public:
     {
     }
 
-    /// The first special unit in [from, limit), or `limit`; `limit` is at most the pair's end.
-    [[nodiscard]] std::size_t Special(std::size_t from, std::size_t limit) const
+    /// The special units of [from, limit) in order, from one shift of the mask: each Next() clears the
+    /// lowest bit left, then gives `limit` ever after. Over "k%20=v" Specials(0, 4) gives 1, then 4.
+    class Walk {
+    public:
+        Walk(std::uint64_t left, std::size_t from, std::size_t limit) : left_(left), from_(from), limit_(limit)
+        {
+        }
+        [[nodiscard]] std::size_t Next()
+        {
+            if (left_ == 0) {
+                return limit_;
+            }
+            const std::size_t at = from_ + static_cast<std::size_t>(std::countr_zero(left_));
+            left_ &= left_ - 1;
+            return at;
+        }
+
+    private:
+        std::uint64_t left_;
+        std::size_t from_;
+        std::size_t limit_;
+    };
+    /// `limit` is less than a window from `from`.
+    [[nodiscard]] Walk Specials(std::size_t from, std::size_t limit) const
     {
-        return Find(special_, from, limit);
+        return {(special_ >> (from - start_)) & scan::LowBits(limit - from), from, limit};
     }
     /// The first "=" in [from, limit), or `limit`.
     [[nodiscard]] std::size_t Equals(std::size_t from, std::size_t limit) const
@@ -61,10 +83,26 @@ class ScannerStops {
 public:
     explicit ScannerStops(scan::Scanner<CharT>& text) : text_(text) {}
 
-    [[nodiscard]] std::size_t Special(std::size_t from, std::size_t limit)
-    {
-        return text_.Next(from, &scan::Classes::special, limit);
-    }
+    /// As WindowStops::Walk, each unit found through the scanner.
+    class Walk {
+    public:
+        Walk(scan::Scanner<CharT>& text, std::size_t from, std::size_t limit)
+            : text_(text), from_(from), limit_(limit)
+        {
+        }
+        [[nodiscard]] std::size_t Next()
+        {
+            const std::size_t at = text_.Next(from_, &scan::Classes::special, limit_);
+            from_ = at + 1;
+            return at;
+        }
+
+    private:
+        scan::Scanner<CharT>& text_;
+        std::size_t from_;
+        std::size_t limit_;
+    };
+    [[nodiscard]] Walk Specials(std::size_t from, std::size_t limit) { return {text_, from, limit}; }
     [[nodiscard]] std::size_t Equals(std::size_t from, std::size_t limit)
     {
         return text_.Next(from, &scan::Classes::equals, limit);
@@ -144,8 +182,11 @@ NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t s
     const View<CharT> key = text.Text().substr(start, end - start);
     bool percent = false;
     bool close = false;
-    for (std::size_t at = start;; ++at) {
-        at = stops.Special(at, end);
+    // No special unit is skipped here or below: the two units behind a "%"
+    // that an escape takes are digits and letters.
+    auto specials = stops.Specials(start, end);
+    for (;;) {
+        const std::size_t at = specials.Next();
         if (at == end) {
             return false;
         }
@@ -175,8 +216,9 @@ template <typename CharT, typename Stops, typename Out>
                                                      std::size_t start, std::size_t end)
 {
     const View<CharT> key = text.Text().substr(start, end - start);
+    auto specials = stops.Specials(start, end);
     for (std::size_t at = start;;) {
-        const std::size_t special = stops.Special(at, end);
+        const std::size_t special = specials.Next();
         to.PutRun(text, at, special);
         if (special == end) {
             return;
@@ -376,8 +418,9 @@ template <typename CharT, typename Stops, typename Out>
                                               std::size_t start, std::size_t end)
 {
     const View<CharT> value = text.Text().substr(start, end - start);
+    auto specials = stops.Specials(start, end);
     for (std::size_t at = start;;) {
-        const std::size_t special = stops.Special(at, end);
+        const std::size_t special = specials.Next();
         to.PutRun(text, at, special);
         if (special == end) {
             return;
