@@ -179,7 +179,7 @@ NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t s
     if (!stops.TwoSpecial(start, end)) {
         return false;
     }
-    const View<CharT> key = text.Text().substr(start, end - start);
+    const View<CharT> key = text.Piece(start, end);
     bool percent = false;
     bool close = false;
     // No special unit is skipped here or below: the two units behind a "%"
@@ -215,7 +215,7 @@ template <typename CharT, typename Stops, typename Out>
 [[gnu::always_inline]] inline void WriteKeyInOnePass(Out& to, const scan::Scanner<CharT>& text, Stops& stops,
                                                      std::size_t start, std::size_t end)
 {
-    const View<CharT> key = text.Text().substr(start, end - start);
+    const View<CharT> key = text.Piece(start, end);
     auto specials = stops.Specials(start, end);
     for (std::size_t at = start;;) {
         const std::size_t special = specials.Next();
@@ -403,7 +403,7 @@ template <typename CharT, typename Stops, typename Out>
                                             std::size_t start, std::size_t end)
 {
     if (NeedsLiteralPasses(text, stops, start, end)) {
-        WriteKeyLiterally(to, text.Text().substr(start, end - start));
+        WriteKeyLiterally(to, text.Piece(start, end));
     } else {
         WriteKeyInOnePass(to, text, stops, start, end);
     }
@@ -417,7 +417,7 @@ template <typename CharT, typename Stops, typename Out>
 [[gnu::always_inline]] inline void WriteValue(Out& to, const scan::Scanner<CharT>& text, Stops& stops,
                                               std::size_t start, std::size_t end)
 {
-    const View<CharT> value = text.Text().substr(start, end - start);
+    const View<CharT> value = text.Piece(start, end);
     auto specials = stops.Specials(start, end);
     for (std::size_t at = start;;) {
         const std::size_t special = specials.Next();
