@@ -511,8 +511,12 @@ template <typename CharT>
 
 /// Writes every pair's path form, separated by "/"; the first pair without one gives its reason, and
 /// `failed` its argument.
+///
+/// Inlined into its caller, where the walker over the pairs is a local object: passed in by reference,
+/// its state was stored and loaded again around every unit written as a byte, which may alias it.
 template <typename CharT>
-[[nodiscard]] std::optional<NoResult> WritePairs(Output<CharT>& to, scan::Scanner<CharT>& text,
+[[nodiscard]] [[gnu::always_inline]] inline std::optional<NoResult>
+WritePairs(Output<CharT>& to, scan::Scanner<CharT>& text,
                                                  query::Pairs<CharT>& pairs, query::Argument& failed)
 {
     bool wrote = false;
