@@ -28,7 +28,8 @@ public:
     /// lowest bit left, then gives `limit` ever after. Over "k%20=v" Specials(0, 4) gives 1, then 4.
     class Walk {
     public:
-        Walk(std::uint64_t left, std::size_t from, std::size_t limit) : left_(left), from_(from), limit_(limit)
+        Walk(std::uint64_t left, std::size_t from, std::size_t limit)
+            : left_(left), from_(from), limit_(limit)
         {
         }
         [[nodiscard]] std::size_t Next()
@@ -516,8 +517,7 @@ template <typename CharT>
 /// its state was stored and loaded again around every unit written as a byte, which may alias it.
 template <typename CharT>
 [[nodiscard]] [[gnu::always_inline]] inline std::optional<NoResult>
-WritePairs(Output<CharT>& to, scan::Scanner<CharT>& text,
-                                                 query::Pairs<CharT>& pairs, query::Argument& failed)
+WritePairs(Output<CharT>& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, query::Argument& failed)
 {
     bool wrote = false;
     query::Argument pair;

@@ -104,7 +104,7 @@ public:
     ~Scanner() = default;
 
     [[nodiscard]] View<CharT> Text() const { return text_; }
-    /// Units [from, to) of the text, to <= Size(), with no check that could throw: Piece(1, 3) of "abcd" -> "bc".
+    /// Units [from, to) of the text with no check that could throw: Piece(1, 3) of "abcd" -> "bc".
     [[nodiscard]] View<CharT> Piece(std::size_t from, std::size_t to) const
     {
         assert(from <= to && to <= text_.size());
