@@ -98,7 +98,7 @@ public:
     ~Output() = default;
 
     /// Makes sure `units` <= kBlockUnits more can be written, and a whole window beyond them.
-    void Room(std::size_t units)
+    [[gnu::always_inline]] void Room(std::size_t units)
     {
         assert(units <= kBlockUnits);
         if (units > static_cast<std::size_t>(block_ + kBlockUnits - at_)) {
@@ -219,7 +219,8 @@ private:
         }
     }
 
-    void Flush()
+    // Out of line, so that the check in front of it stays small enough to inline everywhere.
+    [[gnu::noinline]] void Flush()
     {
         out_.append(block_, static_cast<std::size_t>(at_ - block_));
         at_ = block_;

@@ -24,20 +24,45 @@ public:
     {
     }
 
-    /// The first special unit in [from, limit), or `limit`; `limit` is at most the pair's end.
-    [[nodiscard]] std::size_t Special(std::size_t from, std::size_t limit) const
+    /// The special units of [from, limit) in order, from one shift of the mask: each Next() clears the
+    /// lowest bit left, then gives `limit` ever after. Over "k%20=v" Specials(0, 4) gives 1, then 4.
+    class Walk {
+    public:
+        Walk(std::uint64_t left, std::size_t from, std::size_t limit)
+            : left_(left), from_(from), limit_(limit)
+        {
+        }
+        [[nodiscard]] std::size_t Next()
+        {
+            if (left_ == 0) {
+                return limit_;
+            }
+            const std::size_t at = from_ + static_cast<std::size_t>(std::countr_zero(left_));
+            left_ &= left_ - 1;
+            return at;
+        }
+
+    private:
+        std::uint64_t left_;
+        std::size_t from_;
+        std::size_t limit_;
+    };
+    /// `limit` is less than a window from `from`.
+    [[nodiscard]] Walk Specials(std::size_t from, std::size_t limit) const
     {
-        return Find(special_, from, limit);
+        return {(special_ >> (from - start_)) & scan::LowBits(limit - from), from, limit};
     }
     /// The first "=" in [from, limit), or `limit`.
     [[nodiscard]] std::size_t Equals(std::size_t from, std::size_t limit) const
     {
         return Find(equals_, from, limit);
     }
-    /// How many special units [from, limit) holds, or more.
-    [[nodiscard]] int CountSpecial(std::size_t from, std::size_t limit) const
+    /// Whether [from, limit) holds two special units or more. Not through std::popcount: without a
+    /// population-count instruction in the baseline, that is a library call.
+    [[nodiscard]] bool TwoSpecial(std::size_t from, std::size_t limit) const
     {
-        return std::popcount((special_ >> (from - start_)) & scan::LowBits(limit - from));
+        const std::uint64_t special = (special_ >> (from - start_)) & scan::LowBits(limit - from);
+        return (special & (special - 1)) != 0;
     }
 
 private:
@@ -59,19 +84,32 @@ class ScannerStops {
 public:
     explicit ScannerStops(scan::Scanner<CharT>& text) : text_(text) {}
 
-    [[nodiscard]] std::size_t Special(std::size_t from, std::size_t limit)
-    {
-        return text_.Next(from, &scan::Classes::special, limit);
-    }
+    /// As WindowStops::Walk, each unit found through the scanner.
+    class Walk {
+    public:
+        Walk(scan::Scanner<CharT>& text, std::size_t from, std::size_t limit)
+            : text_(text), from_(from), limit_(limit)
+        {
+        }
+        [[nodiscard]] std::size_t Next()
+        {
+            const std::size_t at = text_.Next(from_, &scan::Classes::special, limit_);
+            from_ = at + 1;
+            return at;
+        }
+
+    private:
+        scan::Scanner<CharT>& text_;
+        std::size_t from_;
+        std::size_t limit_;
+    };
+    [[nodiscard]] Walk Specials(std::size_t from, std::size_t limit) { return {text_, from, limit}; }
     [[nodiscard]] std::size_t Equals(std::size_t from, std::size_t limit)
     {
         return text_.Next(from, &scan::Classes::equals, limit);
     }
-    /// Not counted here: as many as there can be.
-    [[nodiscard]] static int CountSpecial(std::size_t from, std::size_t limit)
-    {
-        return static_cast<int>(limit - from);
-    }
+    /// Not looked at here: whenever there is room for two.
+    [[nodiscard]] static bool TwoSpecial(std::size_t from, std::size_t limit) { return limit - from >= 2; }
 
 private:
     scan::Scanner<CharT>& text_;
@@ -139,14 +177,17 @@ template <typename CharT, typename Stops>
 NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t start, std::size_t end)
 {
     // Both ways need two special units: a "%" and a "]", or two "%".
-    if (stops.CountSpecial(start, end) < 2) {
+    if (!stops.TwoSpecial(start, end)) {
         return false;
     }
-    const View<CharT> key = text.Text().substr(start, end - start);
+    const View<CharT> key = text.Piece(start, end);
     bool percent = false;
     bool close = false;
-    for (std::size_t at = start;; ++at) {
-        at = stops.Special(at, end);
+    // No special unit is skipped here or below: the two units behind a "%"
+    // that an escape takes are digits and letters.
+    auto specials = stops.Specials(start, end);
+    for (;;) {
+        const std::size_t at = specials.Next();
         if (at == end) {
             return false;
         }
@@ -175,9 +216,10 @@ template <typename CharT, typename Stops, typename Out>
 [[gnu::always_inline]] inline void WriteKeyInOnePass(Out& to, const scan::Scanner<CharT>& text, Stops& stops,
                                                      std::size_t start, std::size_t end)
 {
-    const View<CharT> key = text.Text().substr(start, end - start);
+    const View<CharT> key = text.Piece(start, end);
+    auto specials = stops.Specials(start, end);
     for (std::size_t at = start;;) {
-        const std::size_t special = stops.Special(at, end);
+        const std::size_t special = specials.Next();
         to.PutRun(text, at, special);
         if (special == end) {
             return;
@@ -362,7 +404,7 @@ template <typename CharT, typename Stops, typename Out>
                                             std::size_t start, std::size_t end)
 {
     if (NeedsLiteralPasses(text, stops, start, end)) {
-        WriteKeyLiterally(to, text.Text().substr(start, end - start));
+        WriteKeyLiterally(to, text.Piece(start, end));
     } else {
         WriteKeyInOnePass(to, text, stops, start, end);
     }
@@ -376,9 +418,10 @@ template <typename CharT, typename Stops, typename Out>
 [[gnu::always_inline]] inline void WriteValue(Out& to, const scan::Scanner<CharT>& text, Stops& stops,
                                               std::size_t start, std::size_t end)
 {
-    const View<CharT> value = text.Text().substr(start, end - start);
+    const View<CharT> value = text.Piece(start, end);
+    auto specials = stops.Specials(start, end);
     for (std::size_t at = start;;) {
-        const std::size_t special = stops.Special(at, end);
+        const std::size_t special = specials.Next();
         to.PutRun(text, at, special);
         if (special == end) {
             return;
@@ -469,9 +512,12 @@ template <typename CharT>
 
 /// Writes every pair's path form, separated by "/"; the first pair without one gives its reason, and
 /// `failed` its argument.
+///
+/// Inlined into its caller, where the walker over the pairs is a local object: passed in by reference,
+/// its state was stored and loaded again around every unit written as a byte, which may alias it.
 template <typename CharT>
-[[nodiscard]] std::optional<NoResult> WritePairs(Output<CharT>& to, scan::Scanner<CharT>& text,
-                                                 query::Pairs<CharT>& pairs, query::Argument& failed)
+[[nodiscard]] [[gnu::always_inline]] inline std::optional<NoResult>
+WritePairs(Output<CharT>& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, query::Argument& failed)
 {
     bool wrote = false;
     query::Argument pair;

@@ -104,6 +104,12 @@ public:
     ~Scanner() = default;
 
     [[nodiscard]] View<CharT> Text() const { return text_; }
+    /// Units [from, to) of the text with no check that could throw: Piece(1, 3) of "abcd" -> "bc".
+    [[nodiscard]] View<CharT> Piece(std::size_t from, std::size_t to) const
+    {
+        assert(from <= to && to <= text_.size());
+        return View<CharT>(text_.data() + from, to - from);
+    }
     [[nodiscard]] std::size_t Size() const { return text_.size(); }
     [[nodiscard]] CharT operator[](std::size_t i) const { return text_[i]; }
 
