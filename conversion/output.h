@@ -10,7 +10,36 @@
 
 namespace morvane {
 
-/// Appends to `out` through a stack block: on "x", Put(u'a'), Put(u"bc"), Finish() -> u"xabc", 3.
+/// Copies `length` units sixteen bytes at a time, reading and writing up to sixteen bytes beyond them;
+/// returns the end of the copy: CopyWindow(at, u"abc", 3) -> at + 3.
+template <typename CharT>
+[[gnu::always_inline]] inline CharT* CopyWindow(CharT* at, const CharT* from, std::size_t length)
+{
+    constexpr std::size_t kChunk = 16 / sizeof(CharT);
+    std::size_t k = 0;
+    do {
+        std::memcpy(at + k, from + k, 16);
+        k += kChunk;
+    } while (k < length);
+    return at + length;
+}
+
+/// The same, reading and writing nothing beyond the units: whole chunks while they lie inside the run,
+/// then a unit at a time.
+template <typename CharT>
+inline CharT* CopyExactly(CharT* at, const CharT* from, std::size_t length)
+{
+    constexpr std::size_t kChunk = 16 / sizeof(CharT);
+    std::size_t k = 0;
+    for (; k + kChunk <= length; k += kChunk) {
+        std::memcpy(at + k, from + k, 16);
+    }
+    for (; k < length; ++k) {
+        at[k] = from[k];
+    }
+    return at + length;
+}
+
 /// Copies units [from, to) of the text, sixteen bytes at a time where the text is readable that far, else
 /// exactly: PutRunOf(out, text, 2, 5) appends text[2..5).
 template <typename Writer, typename CharT>
@@ -45,29 +74,9 @@ public:
     /// As Output::PutWindow.
     [[gnu::always_inline]] void PutWindow(const CharT* from, std::size_t length)
     {
-        constexpr std::size_t kChunk = 16 / sizeof(CharT);
-        CharT* const at = at_;
-        std::size_t k = 0;
-        do {
-            std::memcpy(at + k, from + k, 16);
-            k += kChunk;
-        } while (k < length);
-        at_ = at + length;
+        at_ = CopyWindow(at_, from, length);
     }
-    // Near the end of the text: whole chunks while they lie inside the run, then a unit at a time.
-    void PutExactly(const CharT* from, std::size_t length)
-    {
-        constexpr std::size_t kChunk = 16 / sizeof(CharT);
-        CharT* const at = at_;
-        std::size_t k = 0;
-        for (; k + kChunk <= length; k += kChunk) {
-            std::memcpy(at + k, from + k, 16);
-        }
-        for (; k < length; ++k) {
-            at[k] = from[k];
-        }
-        at_ = at + length;
-    }
+    void PutExactly(const CharT* from, std::size_t length) { at_ = CopyExactly(at_, from, length); }
     /// Units [from, to) of the scanner's text, at most a window of them.
     [[gnu::always_inline]] void PutRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
     {
@@ -80,6 +89,7 @@ private:
     CharT* at_;
 };
 
+/// Appends to `out` through a stack block: on "x", Put(u'a'), Put(u"bc"), Finish() -> u"xabc", 3.
 template <typename CharT>
 class Output {
 public:
@@ -120,30 +130,11 @@ public:
     [[gnu::always_inline]] void PutWindow(const CharT* from, std::size_t length)
     {
         assert(length <= scan::kWindowUnits);
-        constexpr std::size_t kChunk = 16 / sizeof(CharT);
-        CharT* const at = at_;
-        std::size_t k = 0;
-        do {
-            std::memcpy(at + k, from + k, 16);
-            k += kChunk;
-        } while (k < length);
-        at_ = at + length;
+        at_ = CopyWindow(at_, from, length);
     }
 
-    // Near the end of the text: whole chunks while they lie inside the run, then a unit at a time.
-    void PutExactly(const CharT* from, std::size_t length)
-    {
-        constexpr std::size_t kChunk = 16 / sizeof(CharT);
-        CharT* const at = at_;
-        std::size_t k = 0;
-        for (; k + kChunk <= length; k += kChunk) {
-            std::memcpy(at + k, from + k, 16);
-        }
-        for (; k < length; ++k) {
-            at[k] = from[k];
-        }
-        at_ = at + length;
-    }
+    /// Near the end of the text, where sixteen bytes beyond the run may not be readable.
+    void PutExactly(const CharT* from, std::size_t length) { at_ = CopyExactly(at_, from, length); }
 
     /// Copies units [from, to) of the scanner's text, a whole window at a time.
     [[gnu::always_inline]] void PutRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
