@@ -226,8 +226,11 @@ private:
 /// dropped(leading, end) for each, `leading` being the "&" in front of it and `end` its own "&" or the end
 /// of the text. `from` must follow an "&". The same rule as Survives, for arguments that are only skipped:
 /// over "&a=&b&c=" from 1, dropped(0, 3) and dropped(5, 8).
+// Inlined into its caller, so that what the caller keeps between two drops is not stored and reloaded at
+// each.
 template <typename CharT, typename Dropped>
-void ForEachDropped(scan::Scanner<CharT>& text, std::size_t from, Dropped&& dropped)
+[[gnu::always_inline]] inline void ForEachDropped(scan::Scanner<CharT>& text, std::size_t from,
+                                                  Dropped&& dropped)
 {
     const std::size_t size = text.Size();
     std::size_t lastAmpersand = from - 1;

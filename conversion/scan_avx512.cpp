@@ -42,14 +42,25 @@ MORVANE_AVX512 Classes Utf16(const char16_t* window)
     return Of(packed);
 }
 
+// One word stored at a time: the four joined into one vector store make each
+// word read right after it wait for that store instead of taking its value.
+MORVANE_AVX512 void StoreApart(Classes classes, Classes& masks)
+{
+    asm("" : "+r"(classes.special), "+r"(classes.ampersand), "+r"(classes.question), "+r"(classes.equals));
+    masks.special = classes.special;
+    masks.ampersand = classes.ampersand;
+    masks.question = classes.question;
+    masks.equals = classes.equals;
+}
+
 // What the kernel gives: the masks written straight where they are kept.
 MORVANE_AVX512 void BytesInto(const char* window, Classes& masks)
 {
-    masks = Bytes(window);
+    StoreApart(Bytes(window), masks);
 }
 MORVANE_AVX512 void Utf16Into(const char16_t* window, Classes& masks)
 {
-    masks = Utf16(window);
+    StoreApart(Utf16(window), masks);
 }
 
 } // namespace

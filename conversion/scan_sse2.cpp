@@ -51,14 +51,25 @@ Classes Utf16(const char16_t* window)
     return classes;
 }
 
+// One word stored at a time: the four joined into one vector store make each
+// word read right after it wait for that store instead of taking its value.
+void StoreApart(Classes classes, Classes& masks)
+{
+    asm("" : "+r"(classes.special), "+r"(classes.ampersand), "+r"(classes.question), "+r"(classes.equals));
+    masks.special = classes.special;
+    masks.ampersand = classes.ampersand;
+    masks.question = classes.question;
+    masks.equals = classes.equals;
+}
+
 // What the kernel gives: the masks written straight where they are kept.
 void BytesInto(const char* window, Classes& masks)
 {
-    masks = Bytes(window);
+    StoreApart(Bytes(window), masks);
 }
 void Utf16Into(const char16_t* window, Classes& masks)
 {
-    masks = Utf16(window);
+    StoreApart(Utf16(window), masks);
 }
 
 } // namespace
