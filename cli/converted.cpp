@@ -2,6 +2,8 @@
 
 #include "line_reader.h"
 
+#include <new>
+
 namespace morvane::cli {
 
 void Converted::Say(std::size_t number, std::string_view text)
@@ -21,6 +23,22 @@ void Converted::Clear(std::size_t blockSize)
     inputs = 0;
     someWithoutResult = false;
     lastLineUnended = false;
+    outOfMemory = false;
+}
+
+Converted::Mark Converted::Here() const
+{
+    return {results.size(), texts.size(), messages.size(), inputs, someWithoutResult, lastLineUnended};
+}
+
+void Converted::BackTo(const Mark& mark)
+{
+    results.resize(mark.results);
+    texts.resize(mark.texts);
+    messages.resize(mark.messages);
+    inputs = mark.inputs;
+    someWithoutResult = mark.someWithoutResult;
+    lastLineUnended = mark.lastLineUnended;
 }
 
 void ConvertInput(std::string_view input, std::size_t number, const Settings& settings, Converted& out)
@@ -44,18 +62,26 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
 
 void ConvertLines(std::string_view lines, const Settings& settings, Converted& out)
 {
-    ForEachLine(lines, [&](std::string_view line) {
-        std::string_view ending;
-        if (line.ends_with("\r\n")) {
-            ending = "\r\n";
-        } else if (line.ends_with('\n')) {
-            ending = "\n";
-        }
-        line.remove_suffix(ending.size());
-        ConvertInput(line, ++out.inputs, settings, out);
-        out.results.append(ending);
-        out.lastLineUnended = ending.empty();
-    });
+    Converted::Mark lineStart = out.Here();
+    try {
+        ForEachLine(lines, [&](std::string_view line) {
+            lineStart = out.Here();
+            std::string_view ending;
+            if (line.ends_with("\r\n")) {
+                ending = "\r\n";
+            } else if (line.ends_with('\n')) {
+                ending = "\n";
+            }
+            line.remove_suffix(ending.size());
+            ConvertInput(line, ++out.inputs, settings, out);
+            out.results.append(ending);
+            out.lastLineUnended = ending.empty();
+        });
+    } catch (const std::bad_alloc&) {
+        // Nothing half converted is written after the lines before it.
+        out.BackTo(lineStart);
+        out.outOfMemory = true;
+    }
 }
 
 } // namespace morvane::cli

@@ -115,6 +115,25 @@ write-error)
         expect '' 2 '^morvane-cli: write error: No space left on device'
     done
     ;;
+help-write-error)
+    # --help and --version fail on a full or closed standard output as a
+    # conversion does.
+    for option in --help -h --version; do
+        for to in full closed; do
+            if [ $to = full ]; then
+                "$cli" $option >/dev/full 2>"$work/err"
+                status=$?
+                printf 'morvane-cli: write error: No space left on device\n' >"$work/want-err"
+            else
+                "$cli" $option >&- 2>"$work/err"
+                status=$?
+                printf 'morvane-cli: write error: Bad file descriptor\n' >"$work/want-err"
+            fi
+            [ "$status" = 2 ] || { echo "$option to a $to output: status $status"; exit 1; }
+            expect_stderr "$work/want-err"
+        done
+    done
+    ;;
 reader-gone)
     # Closing the pipe early ends the filter without a word: SIGPIPE ends it
     # (status 141), or it had written everything (0). So it does when the
@@ -165,6 +184,41 @@ stdout-closed)
     status=$?
     : >"$work/out"
     expect '' 2 '^morvane-cli: write error: Bad file descriptor'
+    ;;
+closed-descriptors)
+    # A closed standard input is a read error in every mode and on any number
+    # of jobs, also beside a closed standard output or error; and no result or
+    # message goes anywhere but where it belongs, however the descriptors stand.
+    bad='Bad file descriptor'
+    # closed REDIRECTIONS WANT-STATUS WANT-STDOUT WANT-STDERR ARGS...
+    closed() {
+        local redirections=$1 want_status=$2 want_out=$3 want_err=$4
+        shift 4
+        : >"$work/out" && : >"$work/err"
+        status=0
+        # Each REDIRECTION closes its descriptor; the others go to the files.
+        eval 'timeout 20 "$cli" "$@" <"$work/in" >"$work/out" 2>"$work/err" '"$redirections" || status=$?
+        printf '%b' "$want_out" >"$work/want"
+        printf '%b' "$want_err" >"$work/want-err"
+        cmp -s "$work/want" "$work/out" && cmp -s "$work/want-err" "$work/err" && [ "$status" = "$want_status" ] ||
+            { echo "with $redirections, $*: status $status, stdout '$(cat "$work/out")', stderr '$(cat "$work/err")'"; exit 1; }
+    }
+    printf 'p?a=1&b=\nnope\n' >"$work/in"
+    for jobs in 1 3; do
+        for args in '' --whole 'a?b=1 -' --trim-only; do
+            out=''
+            [ "$args" = 'a?b=1 -' ] && out='a//b/1\n'
+            closed '<&-' 2 "$out" "morvane-cli: read error: $bad\n" $args --jobs $jobs
+            closed '<&- 2>&-' 2 "$out" '' $args --jobs $jobs
+        done
+        closed '<&- >&-' 2 '' "morvane-cli: read error: $bad\n" --jobs $jobs
+        closed '<&- >&- 2>&-' 2 '' '' --jobs $jobs
+        closed '>&-' 2 '' "morvane-cli: write error: $bad\n" --jobs $jobs
+        closed '>&-' 2 '' "morvane-cli: write error: $bad\n" --whole --jobs $jobs
+        closed '>&- 2>&-' 2 '' '' --jobs $jobs
+        closed '2>&-' 1 'p//a/1\n\n' '' --jobs $jobs
+        closed '2>&-' 1 '\n' '' nope --jobs $jobs
+    done
     ;;
 stdin-unreadable)
     "$cli" <"$work" >"$work/out" 2>"$work/err"
