@@ -61,6 +61,26 @@ expect_stderr() {
     cmp -s "$1" "$work/err" || { echo "stderr differs:"; diff "$1" "$work/err" | head -20; exit 1; }
 }
 
+# limited KB ARGS...: runs the filter with its address space limited to KB
+# kilobytes (and its threads' stacks to $stack_kb, when set), from standard
+# input; leaves out, err and status. A filter built with a sanitizer, which
+# reserves far more than any such limit, is skipped.
+limited() {
+    local kb=$1
+    shift
+    if ldd "$cli" 2>/dev/null | grep -q -E 'lib[at]san'; then
+        echo "skipped: the filter is built with a sanitizer"
+        exit 77
+    fi
+    (
+        ulimit -v "$kb" 2>/dev/null || exit 77
+        [ -z "${stack_kb:-}" ] || ulimit -s "$stack_kb" 2>/dev/null || exit 77
+        exec "$cli" "$@"
+    ) >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" != 77 ] || { echo "skipped: ulimit -v $kb or -s ${stack_kb:-} is refused here"; exit 77; }
+}
+
 case $case_name in
 lines-mixed)
     # An input without a result keeps its line, empty, and sets status 1.
@@ -218,6 +238,48 @@ closed-descriptors)
         closed '>&- 2>&-' 2 '' '' --jobs $jobs
         closed '2>&-' 1 'p//a/1\n\n' '' --jobs $jobs
         closed '2>&-' 1 '\n' '' nope --jobs $jobs
+    done
+    ;;
+memory-line)
+    # Memory that runs out in line mode ends the filter with one message that
+    # names the line, status 2: the lines before it are written whole, and
+    # nothing of it. So whether it runs out reading a line of 1 GiB (a sparse
+    # file, so that it takes no room on disk) or converting one of 100 MB
+    # whose result is 3.7 times as long (from a pipe).
+    lines='p?a=1&b=\nnope\n'
+    printf "$lines"'p?c=2\n' >"$work/in" && truncate -s 1G "$work/in"
+    for jobs in 1 3; do
+        limited 400000 --jobs $jobs <"$work/in"
+        expect 'p//a/1\n\np//c/2\n' 2 . && printf 'morvane-cli: line 2: no result: %s\nmorvane-cli: line 4: out of memory\n' \
+            "${sentence[NoQuestionMark]}" >"$work/want-err" && expect_stderr "$work/want-err"
+        limited 400000 --jobs $jobs < <(printf "$lines"'p?x='; yes '%2F' | head -n 33000000 | tr -d '\n'; printf '\nq?z=1\n')
+        expect 'p//a/1\n\n' 2 . && printf 'morvane-cli: line 2: no result: %s\nmorvane-cli: line 3: out of memory\n' \
+            "${sentence[NoQuestionMark]}" >"$work/want-err" && expect_stderr "$work/want-err"
+    done
+    ;;
+memory-whole)
+    # So with --whole, which names standard input: a sparse file of 1 GiB, as
+    # much from a pipe, and 100 MB whose result is 3.7 times as long.
+    truncate -s 1G "$work/in"
+    printf 'morvane-cli: standard input: out of memory\n' >"$work/want-err"
+    limited 400000 --whole <"$work/in"
+    expect '' 2 . && expect_stderr "$work/want-err"
+    limited 400000 --whole --trim-only < <(head -c 1G "$work/in")
+    expect '' 2 . && expect_stderr "$work/want-err"
+    limited 400000 --whole < <(printf 'p?x='; yes '%2F' | head -n 33000000 | tr -d '\n')
+    expect '' 2 . && expect_stderr "$work/want-err"
+    ;;
+memory-threads)
+    # Threads that cannot start, their stacks being larger than the memory
+    # left, leave fewer workers, or none: the output is that of one thread.
+    awk 'BEGIN { for (i = 1; i <= 20000; i++) print (i % 7 ? "p?a=" i "&b=" : "nope") }' >"$work/in"
+    "$cli" --jobs 1 <"$work/in" >"$work/out.1" 2>"$work/err.1"
+    for jobs in 2 1024; do
+        for stack in 8192 1000000; do
+            stack_kb=$stack limited 400000 --jobs $jobs <"$work/in"
+            cmp -s "$work/out.1" "$work/out" && cmp -s "$work/err.1" "$work/err" && [ "$status" = 1 ] ||
+                { echo "jobs $jobs, stack $stack KB: status $status, $(head -c 300 "$work/err")"; exit 1; }
+        done
     done
     ;;
 stdin-unreadable)
