@@ -25,6 +25,8 @@ std::atomic<std::size_t> largestAllocation{SIZE_MAX};
 
 } // namespace
 
+// Every form of new and delete that a program may replace but the aligned ones, so that each pair is this
+// file's own.
 void* operator new(std::size_t size)
 {
     if (size > largestAllocation.load(std::memory_order_relaxed)) {
@@ -36,6 +38,25 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+
 // The memory comes from malloc() above, which GCC cannot see where it inlines a delete.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
@@ -45,14 +66,34 @@ void operator delete(void* memory) noexcept
 {
     std::free(memory);
 }
-
-void operator delete(void* memory, std::size_t /*size*/) noexcept
-{
-    std::free(memory);
-}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+void operator delete[](void* memory) noexcept
+{
+    operator delete(memory);
+}
+
+void operator delete(void* memory, std::size_t /*size*/) noexcept
+{
+    operator delete(memory);
+}
+
+void operator delete[](void* memory, std::size_t /*size*/) noexcept
+{
+    operator delete(memory);
+}
+
+void operator delete(void* memory, const std::nothrow_t& /*unused*/) noexcept
+{
+    operator delete(memory);
+}
+
+void operator delete[](void* memory, const std::nothrow_t& /*unused*/) noexcept
+{
+    operator delete(memory);
+}
 
 namespace {
 
