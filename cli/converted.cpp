@@ -5,6 +5,19 @@
 #include <new>
 
 namespace morvane::cli {
+namespace {
+
+// The first `count` lines of `lines`, endings included.
+std::string_view FirstLines(std::string_view lines, std::size_t count)
+{
+    std::size_t length = 0;
+    for (; count != 0; --count) {
+        length = lines.find('\n', length) + 1;
+    }
+    return lines.substr(0, length);
+}
+
+} // namespace
 
 void Converted::Say(std::size_t number, std::string_view text)
 {
@@ -62,10 +75,9 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
 
 void ConvertLines(std::string_view lines, const Settings& settings, Converted& out)
 {
-    Converted::Mark lineStart = out.Here();
+    const Converted::Mark start = out.Here();
     try {
         ForEachLine(lines, [&](std::string_view line) {
-            lineStart = out.Here();
             std::string_view ending;
             if (line.ends_with("\r\n")) {
                 ending = "\r\n";
@@ -78,8 +90,12 @@ void ConvertLines(std::string_view lines, const Settings& settings, Converted& o
             out.lastLineUnended = ending.empty();
         });
     } catch (const std::bad_alloc&) {
-        // Nothing half converted is written after the lines before it.
-        out.BackTo(lineStart);
+        // Nothing half converted may follow the lines before the one that memory ran out on, so those are
+        // converted again on their own: rarely needed, and it costs the lines that convert nothing. They
+        // may run out again, on an earlier line.
+        const std::size_t before = out.inputs > start.inputs ? out.inputs - start.inputs - 1 : 0;
+        out.BackTo(start);
+        ConvertLines(FirstLines(lines, before), settings, out);
         out.outOfMemory = true;
     }
 }
