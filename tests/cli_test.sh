@@ -68,7 +68,7 @@ expect_stderr() {
 limited() {
     local kb=$1
     shift
-    if ldd "$cli" 2>/dev/null | grep -q -E 'lib[at]san'; then
+    if grep -q -a -E '__[at]san_init' "$cli"; then
         echo "skipped: the filter is built with a sanitizer"
         exit 77
     fi
