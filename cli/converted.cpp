@@ -2,7 +2,22 @@
 
 #include "line_reader.h"
 
+#include <new>
+
 namespace morvane::cli {
+namespace {
+
+// The first `count` lines of `lines`, endings included.
+std::string_view FirstLines(std::string_view lines, std::size_t count)
+{
+    std::size_t length = 0;
+    for (; count != 0; --count) {
+        length = lines.find('\n', length) + 1;
+    }
+    return lines.substr(0, length);
+}
+
+} // namespace
 
 void Converted::Say(std::size_t number, std::string_view text)
 {
@@ -21,6 +36,22 @@ void Converted::Clear(std::size_t blockSize)
     inputs = 0;
     someWithoutResult = false;
     lastLineUnended = false;
+    outOfMemory = false;
+}
+
+Converted::Mark Converted::Here() const
+{
+    return {results.size(), texts.size(), messages.size(), inputs, someWithoutResult, lastLineUnended};
+}
+
+void Converted::BackTo(const Mark& mark)
+{
+    results.resize(mark.results);
+    texts.resize(mark.texts);
+    messages.resize(mark.messages);
+    inputs = mark.inputs;
+    someWithoutResult = mark.someWithoutResult;
+    lastLineUnended = mark.lastLineUnended;
 }
 
 void ConvertInput(std::string_view input, std::size_t number, const Settings& settings, Converted& out)
@@ -44,18 +75,29 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
 
 void ConvertLines(std::string_view lines, const Settings& settings, Converted& out)
 {
-    ForEachLine(lines, [&](std::string_view line) {
-        std::string_view ending;
-        if (line.ends_with("\r\n")) {
-            ending = "\r\n";
-        } else if (line.ends_with('\n')) {
-            ending = "\n";
-        }
-        line.remove_suffix(ending.size());
-        ConvertInput(line, ++out.inputs, settings, out);
-        out.results.append(ending);
-        out.lastLineUnended = ending.empty();
-    });
+    const Converted::Mark start = out.Here();
+    try {
+        ForEachLine(lines, [&](std::string_view line) {
+            std::string_view ending;
+            if (line.ends_with("\r\n")) {
+                ending = "\r\n";
+            } else if (line.ends_with('\n')) {
+                ending = "\n";
+            }
+            line.remove_suffix(ending.size());
+            ConvertInput(line, ++out.inputs, settings, out);
+            out.results.append(ending);
+            out.lastLineUnended = ending.empty();
+        });
+    } catch (const std::bad_alloc&) {
+        // Nothing half converted may follow the lines before the one that memory ran out on, so those are
+        // converted again on their own: rarely needed, and it costs the lines that convert nothing. They
+        // may run out again, on an earlier line.
+        const std::size_t before = out.inputs > start.inputs ? out.inputs - start.inputs - 1 : 0;
+        out.BackTo(start);
+        ConvertLines(FirstLines(lines, before), settings, out);
+        out.outOfMemory = true;
+    }
 }
 
 } // namespace morvane::cli

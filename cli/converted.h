@@ -31,11 +31,26 @@ struct Converted {
     std::size_t inputs = 0;
     bool someWithoutResult = false;
     bool lastLineUnended = false; // the last input was a line without an ending
+    bool outOfMemory = false;     // memory ran out on the input after these: the rest is not converted
+
+    /// How far it reaches, to go back to: what an input adds before memory runs out is dropped.
+    struct Mark {
+        std::size_t results = 0;
+        std::size_t texts = 0;
+        std::size_t messages = 0;
+        std::size_t inputs = 0;
+        bool someWithoutResult = false;
+        bool lastLineUnended = false;
+    };
 
     /// Adds a message about input `number`: Say(2, "no result: ...").
     void Say(std::size_t number, std::string_view text);
     /// Empties it for the next inputs, keeping the memory unless a huge line left a lot.
     void Clear(std::size_t blockSize);
+    /// Where it ends now: a results of "a\n" -> Mark{.results = 2, ...}.
+    [[nodiscard]] Mark Here() const;
+    /// Drops what was added after `mark`, without allocating: BackTo(Mark{.results = 2}) on "a\nb" -> "a\n".
+    void BackTo(const Mark& mark);
 };
 
 /// Converts `input` onto out.results as the input numbered `number`, with its messages:
@@ -44,7 +59,7 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
 
 /// Converts each line of `lines` (ending at LF, a CR before it belonging to the ending), each result
 /// followed by the line's own ending, the lines numbered from 1: "p?a=1\r\nq" -> "p//a/1\r\n" and one
-/// for "q".
+/// for "q". When memory runs out on a line, out holds the lines before it and says outOfMemory.
 void ConvertLines(std::string_view lines, const Settings& settings, Converted& out);
 
 } // namespace morvane::cli

@@ -6,11 +6,25 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
 namespace morvane::cli {
 namespace {
+
+// Tells why the filter stops, and returns its status.
+int Ended(const Trouble& trouble, Output& output)
+{
+    if (trouble.what == kOutOfMemory) {
+        output.Tell(trouble.inputs, trouble.number, kOutOfMemory);
+    } else if (trouble.error != EPIPE) {
+        // A reader that went away ends the filter quietly; SIGPIPE
+        // normally does so before write() can tell.
+        output.Tell(std::string(trouble.what) + ": " + std::strerror(trouble.error));
+    }
+    return kTrouble;
+}
 
 class Filter {
 public:
@@ -33,12 +47,7 @@ public:
             trouble = ConvertStandardInput();
         }
         if (trouble.error != 0) {
-            // A reader that went away ends the filter quietly; SIGPIPE
-            // normally does so before write() can tell.
-            if (trouble.error != EPIPE) {
-                output_.Tell(std::string(trouble.what) + ": " + std::strerror(trouble.error));
-            }
-            return kTrouble;
+            return Ended(trouble, output_);
         }
         return output_.SomeWithoutResult() ? kSomeWithoutResult : kAllConverted;
     }
@@ -52,7 +61,7 @@ private:
     Trouble Write(const Converted& batch, Inputs inputs)
     {
         if (const int error = output_.Write(batch, inputs); error != 0) {
-            return {"write error", error};
+            return {kWriteError, error};
         }
         return {};
     }
@@ -82,14 +91,23 @@ private:
                 }
                 continue;
             }
-            const bool earlierWithoutResult = batch.someWithoutResult;
-            batch.someWithoutResult = false;
-            ConvertInput(address, i + 1, settings_, batch);
-            if (batch.someWithoutResult) {
-                HintAtFile(address, i + 1, batch);
+            const Converted::Mark before = batch.Here();
+            try {
+                batch.someWithoutResult = false;
+                ConvertInput(address, i + 1, settings_, batch);
+                if (batch.someWithoutResult) {
+                    HintAtFile(address, i + 1, batch);
+                }
+                batch.someWithoutResult = batch.someWithoutResult || before.someWithoutResult;
+                batch.results.push_back('\n');
+            } catch (const std::bad_alloc&) {
+                // The results before it go out whole, and nothing of its own.
+                batch.BackTo(before);
+                if (const Trouble trouble = Write(batch, Inputs::Arguments); trouble.error != 0) {
+                    return trouble;
+                }
+                return {kOutOfMemory, ENOMEM, Inputs::Arguments, i + 1};
             }
-            batch.someWithoutResult = batch.someWithoutResult || earlierWithoutResult;
-            batch.results.push_back('\n');
         }
         return Write(batch, Inputs::Arguments);
     }
@@ -105,6 +123,15 @@ private:
     }
 
     Trouble ConvertWhole()
+    {
+        try {
+            return ConvertWholeInMemory();
+        } catch (const std::bad_alloc&) {
+            return {kOutOfMemory, ENOMEM, Inputs::StandardInput, 0};
+        }
+    }
+
+    Trouble ConvertWholeInMemory()
     {
         std::string input;
         input.reserve(streams_.wholeSize);
@@ -139,7 +166,27 @@ private:
 
 int RunFilter(const Options& options, const Streams& streams)
 {
-    return Filter(options, streams).Run();
+    try {
+        return Filter(options, streams).Run();
+    } catch (const std::bad_alloc&) {
+        // Out of memory even for a message: a text that needs none.
+        (void)streams.messages("morvane-cli: out of memory\n");
+        return kTrouble;
+    }
+}
+
+int Show(const Leave& leave, const Streams& streams)
+{
+    if (leave.toStandardError) {
+        // A failure there has nowhere to be told.
+        (void)streams.messages(leave.text);
+        return leave.status;
+    }
+    if (const int error = streams.results(leave.text); error != 0) {
+        Output output(streams.results, streams.messages);
+        return Ended({kWriteError, error}, output);
+    }
+    return leave.status;
 }
 
 } // namespace morvane::cli

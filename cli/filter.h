@@ -24,4 +24,8 @@ struct Streams {
 /// message, and returns kSomeWithoutResult.
 [[nodiscard]] int RunFilter(const Options& options, const Streams& streams);
 
+/// Writes the text of `leave` where it goes and returns its status: --help -> the usage on standard output
+/// and 0; onto a full disk -> "morvane-cli: write error: No space left on device" and kTrouble.
+[[nodiscard]] int Show(const Leave& leave, const Streams& streams);
+
 } // namespace morvane::cli

@@ -22,6 +22,25 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
+int HoldStandardDescriptors()
+{
+    // Each lower descriptor is open by the time one is looked at, so open() gives the one that is closed.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        const int held = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (held < 0) {
+            return errno;
+        }
+        if (held != fd) {
+            close(held);
+            return EBADF;
+        }
+    }
+    return 0;
+}
+
 DescriptorReader::DescriptorReader(int fd, bool stoppable) : fd_(fd)
 {
     // Without the pipe, Stop() cannot wake a waiting read; the filter then

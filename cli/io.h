@@ -21,6 +21,12 @@ using WriteFunction = std::function<int(std::string_view bytes)>;
 /// Writes all of `bytes` to `fd`: WriteAll(1, "a\n") -> 0; to a full disk -> ENOSPC.
 [[nodiscard]] int WriteAll(int fd, std::string_view bytes);
 
+/// Opens /dev/null onto each of standard input, output and error that is closed, the wrong way round
+/// (standard input for writing, the others for reading), so that no descriptor opened later takes one of
+/// their numbers, while using them still fails with EBADF as a closed one does: 0, or the errno of the
+/// open that failed. HoldStandardDescriptors() with standard input closed -> 0, and read(0) -> EBADF.
+[[nodiscard]] int HoldStandardDescriptors();
+
 /// Reads a descriptor. When `stoppable`, Stop() from any thread ends a read that waits for input (as one
 /// at a terminal does): that read and every later one then give the end of input.
 class DescriptorReader {

@@ -4,7 +4,9 @@
 #include "options.h"
 
 #include <csignal>
+#include <cstring>
 #include <span>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
@@ -20,20 +22,27 @@ int main(int argc, char** argv)
     sigaddset(&brokenPipe, SIGPIPE);
     sigprocmask(SIG_UNBLOCK, &brokenPipe, nullptr);
 
-    const auto parsed = ParseOptions(std::span<char* const>(argv + 1, argv + argc), UsableProcessors());
-    if (const auto* leave = std::get_if<Leave>(&parsed)) {
-        (void)WriteAll(leave->toStandardError ? STDERR_FILENO : STDOUT_FILENO, leave->text);
-        return leave->status;
+    // A closed standard descriptor stays closed to this program, and no
+    // descriptor it opens (the reader's wake pipe) takes its place.
+    if (const int error = HoldStandardDescriptors(); error != 0) {
+        (void)WriteAll(STDERR_FILENO,
+                       std::string("morvane-cli: cannot open /dev/null: ") + std::strerror(error) + "\n");
+        return kTrouble;
     }
-    const Options& options = *std::get_if<Options>(&parsed);
-    DescriptorReader input(STDIN_FILENO, options.jobs > 1);
+
+    const auto parsed = ParseOptions(std::span<char* const>(argv + 1, argv + argc), UsableProcessors());
+    const auto* options = std::get_if<Options>(&parsed);
+    DescriptorReader input(STDIN_FILENO, options != nullptr && options->jobs > 1);
     Streams streams{[&input](char* into, std::size_t room) { return input.Read(into, room); },
                     [&input] { input.Stop(); },
                     [](std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); },
                     [](std::string_view bytes) { return WriteAll(STDERR_FILENO, bytes); }};
+    if (options == nullptr) {
+        return Show(*std::get_if<Leave>(&parsed), streams);
+    }
     struct stat info {};
-    if (options.whole && fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (options->whole && fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
         streams.wholeSize = static_cast<std::size_t>(info.st_size);
     }
-    return RunFilter(options, streams);
+    return RunFilter(*options, streams);
 }

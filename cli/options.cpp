@@ -33,7 +33,7 @@ const std::string_view kUsage =
     "An input without a result gives an empty line and a message on standard error\n"
     "(with --keep, the input itself and no message).\n"
     "Exit status: 0 when every input had a result, 1 when some had none,\n"
-    "2 for a usage error or a read or write error.\n";
+    "2 for a usage error, a read or write error, or memory that ran out.\n";
 
 namespace {
 

@@ -52,14 +52,8 @@ int Output::Write(const Converted& batch, Inputs inputs)
     text_.clear();
     std::size_t start = 0;
     for (const Message& message : batch.messages) {
-        text_.append("morvane-cli: ").append(Label(inputs));
-        if (message.number != 0) {
-            text_.push_back(' ');
-            AppendNumber(text_, first + message.number);
-        }
-        text_.append(": ")
-            .append(std::string_view(batch.texts).substr(start, message.end - start))
-            .push_back('\n');
+        Append(inputs, message.number == 0 ? 0 : first + message.number,
+               std::string_view(batch.texts).substr(start, message.end - start));
         start = message.end;
     }
     (void)messages_(text_);
@@ -70,6 +64,23 @@ void Output::Tell(std::string_view text)
 {
     text_.assign("morvane-cli: ").append(text).push_back('\n');
     (void)messages_(text_);
+}
+
+void Output::Tell(Inputs inputs, std::size_t number, std::string_view text)
+{
+    text_.clear();
+    Append(inputs, inputs == Inputs::Lines ? lines_ + number : number, text);
+    (void)messages_(text_);
+}
+
+void Output::Append(Inputs inputs, std::size_t number, std::string_view text)
+{
+    text_.append("morvane-cli: ").append(Label(inputs));
+    if (number != 0) {
+        text_.push_back(' ');
+        AppendNumber(text_, number);
+    }
+    text_.append(": ").append(text).push_back('\n');
 }
 
 } // namespace morvane::cli

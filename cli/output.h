@@ -25,6 +25,10 @@ public:
     [[nodiscard]] int Write(const Converted& batch, Inputs inputs);
     /// Writes "morvane-cli: " and `text` as a line of its own to standard error.
     void Tell(std::string_view text);
+    /// Tells `text` about input `number`, numbered as in a batch (for lines, 1 is the line after those
+    /// written): Tell(Inputs::Lines, 1, "out of memory") after 6 lines -> "morvane-cli: line 7: out of
+    /// memory".
+    void Tell(Inputs inputs, std::size_t number, std::string_view text);
     /// True when the last line written had no ending.
     [[nodiscard]] bool LastLineUnended() const { return lastLineUnended_; }
     /// True when some input written so far had no result.
@@ -34,6 +38,9 @@ private:
     WriteFunction results_;
     WriteFunction messages_;
     std::string text_;
+
+    // Appends "morvane-cli: line 7: " and `text` as a line to text_.
+    void Append(Inputs inputs, std::size_t number, std::string_view text);
     std::size_t lines_ = 0; // written so far
     bool lastLineUnended_ = false;
     bool someWithoutResult_ = false;

@@ -3,30 +3,51 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace morvane::cli {
 namespace {
 
-constexpr std::string_view kReadError = "read error";
-constexpr std::string_view kWriteError = "write error";
+// Reads the next block; a line too long for memory is a trouble of its own.
+Trouble ReadNext(BlockReader& reader, Block& block)
+{
+    try {
+        if (const int error = reader.Next(block); error != 0) {
+            return {kReadError, error};
+        }
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemoryOnNextLine;
+    }
+    return {};
+}
+
+// Writes a block's lines, up to the one that memory ran out on.
+Trouble WriteLines(Output& output, const Converted& converted)
+{
+    if (const int error = output.Write(converted, Inputs::Lines); error != 0) {
+        return {kWriteError, error};
+    }
+    return converted.outOfMemory ? kOutOfMemoryOnNextLine : Trouble{};
+}
 
 Trouble ConvertOnThisThread(BlockReader& reader, const Settings& settings, Output& output)
 {
     Block block;
     Converted converted;
     for (;;) {
-        if (const int error = reader.Next(block); error != 0) {
-            return {kReadError, error};
+        if (const Trouble trouble = ReadNext(reader, block); trouble.error != 0) {
+            return trouble;
         }
         if (block.size == 0) {
             return {};
         }
         converted.Clear(kBlockSize);
         ConvertLines(block.Lines(), settings, converted);
-        if (const int error = output.Write(converted, Inputs::Lines); error != 0) {
-            return {kWriteError, error};
+        if (const Trouble trouble = WriteLines(output, converted); trouble.error != 0) {
+            return trouble;
         }
     }
 }
@@ -45,11 +66,37 @@ public:
     {
         std::vector<std::jthread> threads;
         threads.reserve(jobs_ + 1);
-        threads.emplace_back([this] { Read(); });
-        for (unsigned i = 0; i < jobs_; ++i) {
-            threads.emplace_back([this] { Convert(); });
+        // A thread that cannot start (its stack takes memory too) leaves fewer
+        // workers; without a worker or the reader, this thread does it all, as
+        // nothing has been read yet.
+        try {
+            for (unsigned i = 0; i < jobs_; ++i) {
+                threads.emplace_back([this] { Convert(); });
+            }
+        } catch (const std::system_error&) {
         }
-        const Trouble trouble = Write();
+        try {
+            if (!threads.empty()) {
+                threads.emplace_back([this] { Read(); });
+            }
+        } catch (const std::system_error&) {
+            Stop();
+            threads.clear();
+        }
+        if (threads.empty()) {
+            return ConvertOnThisThread(reader_, settings_, output_);
+        }
+        Trouble trouble;
+        try {
+            trouble = Write();
+        } catch (...) {
+            // Every thread ends before the error goes on.
+            Stop();
+            if (stopReading) {
+                stopReading();
+            }
+            throw;
+        }
         if (trouble.error != 0 && stopReading) {
             stopReading();
         }
@@ -94,12 +141,11 @@ private:
             Slot& slot = SlotOf(read_);
             lock.unlock();
             // The slot is the reader's alone until read_ counts it.
-            const int error = reader_.Next(slot.input);
+            const Trouble trouble = ReadNext(reader_, slot.input);
             lock.lock();
-            if (error != 0 || slot.input.size == 0) {
-                if (error != 0) {
-                    readTrouble_ = {kReadError, error};
-                }
+            if (trouble.error != 0 || slot.input.size == 0) {
+                // Told once the blocks before it are written.
+                readTrouble_ = trouble;
                 break;
             }
             ++read_;
@@ -144,18 +190,26 @@ private:
             }
             Slot& slot = SlotOf(written_);
             lock.unlock();
-            const int error = output_.Write(slot.output, Inputs::Lines);
+            const Trouble trouble = WriteLines(output_, slot.output);
             lock.lock();
             slot.converted = false;
             ++written_;
             roomFreed_.notify_one();
-            if (error != 0) {
-                stopped_ = true;
-                roomFreed_.notify_all();
-                blockRead_.notify_all();
-                return {kWriteError, error};
+            if (trouble.error != 0) {
+                lock.unlock();
+                Stop();
+                return trouble;
             }
         }
+    }
+
+    // Ends every thread at its next step.
+    void Stop()
+    {
+        std::scoped_lock lock(mutex_);
+        stopped_ = true;
+        roomFreed_.notify_all();
+        blockRead_.notify_all();
     }
 };
 

@@ -8,11 +8,92 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+namespace {
+
+// Allocations larger than this fail, as the largest do first when memory runs short.
+std::atomic<std::size_t> largestAllocation{SIZE_MAX};
+
+} // namespace
+
+// Every form of new and delete that a program may replace but the aligned ones, so that each pair is this
+// file's own.
+void* operator new(std::size_t size)
+{
+    if (size > largestAllocation.load(std::memory_order_relaxed)) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+
+// The memory comes from malloc() above, which GCC cannot see where it inlines a delete.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+void operator delete[](void* memory) noexcept
+{
+    operator delete(memory);
+}
+
+void operator delete(void* memory, std::size_t /*size*/) noexcept
+{
+    operator delete(memory);
+}
+
+void operator delete[](void* memory, std::size_t /*size*/) noexcept
+{
+    operator delete(memory);
+}
+
+void operator delete(void* memory, const std::nothrow_t& /*unused*/) noexcept
+{
+    operator delete(memory);
+}
+
+void operator delete[](void* memory, const std::nothrow_t& /*unused*/) noexcept
+{
+    operator delete(memory);
+}
 
 namespace {
 
@@ -125,7 +206,8 @@ TEST(LineReader, MemoryGoesBackAfterALongLine)
     EXPECT_LE(block.bytes.size(), 16U);
 }
 
-// The filter run in process on `input` read in `pieces`-sized reads.
+// The filter run in process on `input` read in `pieces`-sized reads, with no
+// allocation larger than `largest` while it runs.
 struct Ran {
     std::string out;
     std::string err;
@@ -133,7 +215,7 @@ struct Ran {
 };
 
 Ran RunFilter(const std::vector<std::string>& arguments, const std::string& input, std::size_t piece,
-              std::size_t blockSize, unsigned jobs)
+              std::size_t blockSize, unsigned jobs, std::size_t largest = SIZE_MAX)
 {
     std::vector<std::string> owned = arguments;
     std::vector<char*> argv(owned.size());
@@ -161,7 +243,9 @@ Ran RunFilter(const std::vector<std::string>& arguments, const std::string& inpu
                                             return 0;
                                         },
                                         blockSize};
+    largestAllocation = largest;
     run.status = morvane::cli::RunFilter(std::get<morvane::cli::Options>(parsed), streams);
+    largestAllocation = SIZE_MAX;
     return run;
 }
 
@@ -373,6 +457,87 @@ TEST(Filter, ReaderGoneIsQuiet)
     options.jobs = 3;
     EXPECT_EQ(morvane::cli::RunFilter(options, streams), morvane::cli::kTrouble);
     EXPECT_EQ(err, "");
+}
+
+// Memory that runs out is told once, with the input it ran out on; the
+// results before that input are written whole, and nothing of its own.
+TEST(Filter, OutOfMemoryNamesTheInput)
+{
+    const std::string noResult =
+        "no result: No arguments: there is no \"?\" before the first \"&\" or the end.\n";
+    const std::string lines = "p?a=1&b=\nnope\n";
+    // Read into a block that grows past the limit; its result, 3.7 times as long, grows past it too.
+    const std::string longLine = "p?x=" + std::string(100000, 'x') + "\n";
+    std::string escapes = "p?x=";
+    for (int i = 0; i < 30000; ++i) {
+        escapes.append("%2F");
+    }
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::size_t largest;   // allocation allowed
+        std::size_t blockSize; // the input comes in one read
+        std::string out;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"line-read",
+         {},
+         lines + longLine + "q?z=1\n",
+         64 << 10,
+         4096,
+         "p//a/1\n\n",
+         "morvane-cli: line 2: " + noResult + "morvane-cli: line 3: out of memory\n"},
+        // In one block with the lines before it.
+        {"line-converted",
+         {},
+         lines + escapes + "\nq?z=1\n",
+         200 << 10,
+         128 << 10,
+         "p//a/1\n\n",
+         "morvane-cli: line 2: " + noResult + "morvane-cli: line 3: out of memory\n"},
+        {"line-notes",
+         {"--notes"},
+         lines + escapes + "=y\n",
+         200 << 10,
+         128 << 10,
+         "p//a/1\n\n",
+         "morvane-cli: line 2: " + noResult + "morvane-cli: line 3: out of memory\n"},
+        {"dash",
+         {"x?y=1", "-", "z?w=2"},
+         lines + longLine,
+         64 << 10,
+         4096,
+         "x//y/1\np//a/1\n\n",
+         "morvane-cli: line 2: " + noResult + "morvane-cli: line 3: out of memory\n"},
+        {"argument",
+         {"nope", escapes, "q?b=2"},
+         "",
+         200 << 10,
+         4096,
+         "\n",
+         "morvane-cli: argument 1: " + noResult + "morvane-cli: argument 2: out of memory\n"},
+        {"whole", {"--whole"}, escapes, 200 << 10, 4096, "", "morvane-cli: standard input: out of memory\n"},
+        {"whole-read",
+         {"--whole", "--trim-only"},
+         longLine,
+         64 << 10,
+         4096,
+         "",
+         "morvane-cli: standard input: out of memory\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const unsigned jobs : {1U, 3U}) {
+            SCOPED_TRACE("jobs " + std::to_string(jobs));
+            const Ran run =
+                RunFilter(row.arguments, row.input, row.input.size() + 1, row.blockSize, jobs, row.largest);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, row.err);
+            EXPECT_EQ(run.status, morvane::cli::kTrouble);
+        }
+    }
 }
 
 TEST(Options, BlocksInFlightAreBounded)

@@ -61,6 +61,26 @@ expect_stderr() {
     cmp -s "$1" "$work/err" || { echo "stderr differs:"; diff "$1" "$work/err" | head -20; exit 1; }
 }
 
+# limited KB ARGS...: runs the filter with its address space limited to KB
+# kilobytes (and its threads' stacks to $stack_kb, when set), from standard
+# input; leaves out, err and status. A filter built with a sanitizer, which
+# reserves far more than any such limit, is skipped.
+limited() {
+    local kb=$1
+    shift
+    if grep -q -a -E '__[at]san_init' "$cli"; then
+        echo "skipped: the filter is built with a sanitizer"
+        exit 77
+    fi
+    (
+        ulimit -v "$kb" 2>/dev/null || exit 77
+        [ -z "${stack_kb:-}" ] || ulimit -s "$stack_kb" 2>/dev/null || exit 77
+        exec "$cli" "$@"
+    ) >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" != 77 ] || { echo "skipped: ulimit -v $kb or -s ${stack_kb:-} is refused here"; exit 77; }
+}
+
 case $case_name in
 lines-mixed)
     # An input without a result keeps its line, empty, and sets status 1.
@@ -115,6 +135,25 @@ write-error)
         expect '' 2 '^morvane-cli: write error: No space left on device'
     done
     ;;
+help-write-error)
+    # --help and --version fail on a full or closed standard output as a
+    # conversion does.
+    for option in --help -h --version; do
+        for to in full closed; do
+            if [ $to = full ]; then
+                "$cli" $option >/dev/full 2>"$work/err"
+                status=$?
+                printf 'morvane-cli: write error: No space left on device\n' >"$work/want-err"
+            else
+                "$cli" $option >&- 2>"$work/err"
+                status=$?
+                printf 'morvane-cli: write error: Bad file descriptor\n' >"$work/want-err"
+            fi
+            [ "$status" = 2 ] || { echo "$option to a $to output: status $status"; exit 1; }
+            expect_stderr "$work/want-err"
+        done
+    done
+    ;;
 reader-gone)
     # Closing the pipe early ends the filter without a word: SIGPIPE ends it
     # (status 141), or it had written everything (0). So it does when the
@@ -165,6 +204,83 @@ stdout-closed)
     status=$?
     : >"$work/out"
     expect '' 2 '^morvane-cli: write error: Bad file descriptor'
+    ;;
+closed-descriptors)
+    # A closed standard input is a read error in every mode and on any number
+    # of jobs, also beside a closed standard output or error; and no result or
+    # message goes anywhere but where it belongs, however the descriptors stand.
+    bad='Bad file descriptor'
+    # closed REDIRECTIONS WANT-STATUS WANT-STDOUT WANT-STDERR ARGS...
+    closed() {
+        local redirections=$1 want_status=$2 want_out=$3 want_err=$4
+        shift 4
+        : >"$work/out" && : >"$work/err"
+        status=0
+        # Each REDIRECTION closes its descriptor; the others go to the files.
+        eval 'timeout 20 "$cli" "$@" <"$work/in" >"$work/out" 2>"$work/err" '"$redirections" || status=$?
+        printf '%b' "$want_out" >"$work/want"
+        printf '%b' "$want_err" >"$work/want-err"
+        cmp -s "$work/want" "$work/out" && cmp -s "$work/want-err" "$work/err" && [ "$status" = "$want_status" ] ||
+            { echo "with $redirections, $*: status $status, stdout '$(cat "$work/out")', stderr '$(cat "$work/err")'"; exit 1; }
+    }
+    printf 'p?a=1&b=\nnope\n' >"$work/in"
+    for jobs in 1 3; do
+        for args in '' --whole 'a?b=1 -' --trim-only; do
+            out=''
+            [ "$args" = 'a?b=1 -' ] && out='a//b/1\n'
+            closed '<&-' 2 "$out" "morvane-cli: read error: $bad\n" $args --jobs $jobs
+            closed '<&- 2>&-' 2 "$out" '' $args --jobs $jobs
+        done
+        closed '<&- >&-' 2 '' "morvane-cli: read error: $bad\n" --jobs $jobs
+        closed '<&- >&- 2>&-' 2 '' '' --jobs $jobs
+        closed '>&-' 2 '' "morvane-cli: write error: $bad\n" --jobs $jobs
+        closed '>&-' 2 '' "morvane-cli: write error: $bad\n" --whole --jobs $jobs
+        closed '>&- 2>&-' 2 '' '' --jobs $jobs
+        closed '2>&-' 1 'p//a/1\n\n' '' --jobs $jobs
+        closed '2>&-' 1 '\n' '' nope --jobs $jobs
+    done
+    ;;
+memory-line)
+    # Memory that runs out in line mode ends the filter with one message that
+    # names the line, status 2: the lines before it are written whole, and
+    # nothing of it. So whether it runs out reading a line of 1 GiB (a sparse
+    # file, so that it takes no room on disk) or converting one of 100 MB
+    # whose result is 3.7 times as long (from a pipe).
+    lines='p?a=1&b=\nnope\n'
+    printf "$lines"'p?c=2\n' >"$work/in" && truncate -s 1G "$work/in"
+    for jobs in 1 3; do
+        limited 400000 --jobs $jobs <"$work/in"
+        expect 'p//a/1\n\np//c/2\n' 2 . && printf 'morvane-cli: line 2: no result: %s\nmorvane-cli: line 4: out of memory\n' \
+            "${sentence[NoQuestionMark]}" >"$work/want-err" && expect_stderr "$work/want-err"
+        limited 400000 --jobs $jobs < <(printf "$lines"'p?x='; yes '%2F' | head -n 33000000 | tr -d '\n'; printf '\nq?z=1\n')
+        expect 'p//a/1\n\n' 2 . && printf 'morvane-cli: line 2: no result: %s\nmorvane-cli: line 3: out of memory\n' \
+            "${sentence[NoQuestionMark]}" >"$work/want-err" && expect_stderr "$work/want-err"
+    done
+    ;;
+memory-whole)
+    # So with --whole, which names standard input: a sparse file of 1 GiB, as
+    # much from a pipe, and 100 MB whose result is 3.7 times as long.
+    truncate -s 1G "$work/in"
+    printf 'morvane-cli: standard input: out of memory\n' >"$work/want-err"
+    limited 400000 --whole <"$work/in"
+    expect '' 2 . && expect_stderr "$work/want-err"
+    limited 400000 --whole --trim-only < <(head -c 1G "$work/in")
+    expect '' 2 . && expect_stderr "$work/want-err"
+    limited 400000 --whole < <(printf 'p?x='; yes '%2F' | head -n 33000000 | tr -d '\n')
+    expect '' 2 . && expect_stderr "$work/want-err"
+    ;;
+memory-threads)
+    # Threads that cannot start, their stacks being larger than the memory
+    # left, leave fewer workers, or none: the output is that of one thread.
+    awk 'BEGIN { for (i = 1; i <= 20000; i++) print (i % 7 ? "p?a=" i "&b=" : "nope") }' >"$work/in"
+    "$cli" --jobs 1 <"$work/in" >"$work/out.1" 2>"$work/err.1"
+    for jobs in 2 1024; do
+        for stack in 8192 1000000; do
+            stack_kb=$stack limited 400000 --jobs $jobs <"$work/in"
+            cmp -s "$work/out.1" "$work/out" && cmp -s "$work/err.1" "$work/err" && [ "$status" = 1 ] ||
+                { echo "jobs $jobs, stack $stack KB: status $status, $(head -c 300 "$work/err")"; exit 1; }
+        done
+    done
     ;;
 stdin-unreadable)
     "$cli" <"$work" >"$work/out" 2>"$work/err"
