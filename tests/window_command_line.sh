@@ -83,8 +83,11 @@ done
 # Without a display it can reach, the window gives one message (Qt's own
 # are held back): that there is none, why, how to get one, and that the
 # filter needs none; then status 2.
-free=0
-while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do
+# An X display that no server holds (by socket, abstract socket or lock),
+# far above those that xvfb-run and desktops take.
+free=4517
+while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ] ||
+    grep -q "@/tmp/.X11-unix/X$free\$" /proc/net/unix 2>/dev/null; do
     free=$((free + 1))
 done
 mkdir -m 700 "$work/runtime"
