@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
