@@ -1139,10 +1139,9 @@ private slots:
         const QString earlierStatus = c.status->text();
         QVERIFY(!earlier.isEmpty());
 
-        // Nothing is dropped, so the result is as long as the input. Each
-        // copy is larger than the allocator keeps in its own heap.
+        // Nothing is dropped, so the result is as long as the input.
         QString input = "https://example.com/p?";
-        const qsizetype length = 8'000'000;
+        const qsizetype length = 4'000'000;
         input.reserve(length);
         while (input.size() < length - 4) {
             input += "k=v&";
@@ -1151,9 +1150,9 @@ private slots:
         c.text1->setPlainText(input);
         const std::size_t copy = static_cast<std::size_t>(length) * sizeof(QChar);
         // Room for what the status line and the descriptions need.
-        const std::size_t slack = 8u << 20;
+        const std::size_t slack = 2u << 20;
         {
-            const MemoryLimit limit(copies * copy + slack, copy);
+            const MemoryLimit limit(static_cast<std::size_t>(copies) * copy + slack, copy);
             if (!limit.set()) {
                 QSKIP("the address space cannot be limited here");
             }
