@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QApplication>
+
 #include <memory>
 #include <optional>
-
-class QApplication;
 
 /// Gives each closed standard descriptor a stand-in that refuses its use,
 /// so that nothing the program opens takes its place: with 1 closed, a write
