@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The window's command line, with no display at all: --help and --version
-# answer on the terminal; every other option and any argument is a usage
-# error (status 2, a message on standard error, nothing on standard output);
-# an address points to morvane-cli; every option the help lists works and is
-# in the manual page.
+# answer on the terminal, and an answer that cannot be written is an error;
+# every other option and any argument is a usage error (status 2, a message
+# on standard error, nothing on standard output); an address points to
+# morvane-cli; every option the help lists works and is in the manual page.
+# Without a display it can reach, the window says so and how to get one.
 # Usage: window_command_line.sh PATH-TO-morvane MANUAL-PAGE-SOURCE VERSION
 set -u
 app=$1
@@ -17,10 +18,13 @@ fail() {
     failed=1
 }
 
-# run ARGUMENT...: the program without a display; sets $status, $out, $err.
+# run ARGUMENT...: the program without a display, in the environment that
+# $with adds; sets $status, $out, $err.
+with=()
 run() {
     # A window that opened anyway (with a platform of its own) is stopped.
-    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$app" "$@" >"$work/out" 2>"$work/err"
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "${with[@]}" \
+        "$app" "$@" >"$work/out" 2>"$work/err"
     status=$?
     out=$(cat "$work/out")
     err=$(cat "$work/err")
@@ -60,6 +64,57 @@ done <<ROWS
 2|morvane-cli|'p?a=1' 'q?b=2'
 ROWS
 
+# An answer that cannot be written is an error, as in the filter's.
+for option in --help --version; do
+    for target in full closed; do
+        if [ "$target" = full ]; then
+            "$app" "$option" >/dev/full 2>"$work/err"
+            status=$? expected='No space left on device'
+        else
+            "$app" "$option" >&- 2>"$work/err"
+            status=$? expected='Bad file descriptor'
+        fi
+        err=$(cat "$work/err")
+        [ "$status" = 2 ] && [ "$err" = "morvane: write error: $expected" ] ||
+            fail "morvane $option, output $target: status $status: $err"
+    done
+done
+
+# Without a display it can reach, the window gives one message (Qt's own
+# are held back): that there is none, why, how to get one, and that the
+# filter needs none; then status 2.
+# An X display that no server holds (by socket, abstract socket or lock),
+# far above those that xvfb-run and desktops take.
+free=4517
+while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ] ||
+    grep -q "@/tmp/.X11-unix/X$free\$" /proc/net/unix 2>/dev/null; do
+    free=$((free + 1))
+done
+mkdir -m 700 "$work/runtime"
+while IFS='|' read -r environment reason arguments; do
+    case $environment in "#"*) continue ;; esac
+    eval "set -- $arguments"
+    read -ra with <<<"XDG_RUNTIME_DIR=$work/runtime $environment"
+    run "$@"
+    what="${environment:+$environment }morvane $arguments"
+    message="morvane: there is no display to show the window on ($reason).
+Run it in a desktop session, or under a virtual X server: xvfb-run -a morvane
+morvane-cli converts addresses without a display."
+    [ "$status" = 2 ] && [ "$err" = "$message" ] && [ -z "$out" ] ||
+        fail "$what: status $status, says: $out$err"
+done <<ROWS
+# The environment|the reason given|the arguments
+|DISPLAY is not set|
+|DISPLAY is not set|--
+DISPLAY=:$free|the X display ':$free' cannot be reached|
+QT_QPA_PLATFORM=xcb DISPLAY=:$free|the X display ':$free' cannot be reached|
+QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=gone|the Wayland display 'gone' cannot be reached|
+QT_QPA_PLATFORM=wayland|WAYLAND_DISPLAY is not set|
+# A Wayland session's start falls back on X.
+XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=gone|the Wayland display 'gone' cannot be reached; DISPLAY is not set|
+ROWS
+with=()
+
 # Every option the help lists (as "-h, --help  text") works, and the manual
 # page, where "-" is written "\-", lists it too.
 run --help
@@ -70,5 +125,5 @@ for option in $options; do
     [ "$status" = 0 ] && [ -n "$out" ] || fail "$option, listed in the help: status $status, $out$err"
     grep -qF -- "${option//-/\\-}" "$manual" || fail "the manual page does not list $option"
 done
-[ "$failed" = 0 ] && echo "command line: $(tr '\n' ' ' <<<"$options")answer; other options and arguments give status 2"
+[ "$failed" = 0 ] && echo "command line: $(tr '\n' ' ' <<<"$options")answer; other options and arguments, a failed write and no display give status 2"
 exit "$failed"

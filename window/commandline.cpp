@@ -1,10 +1,19 @@
 #include "commandline.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -21,7 +30,111 @@ int UsageError(const QString& message)
     return 2;
 }
 
+// An answer counts only once it is written: a failed write is an error with
+// status 2, as in the filter.
+int Answer(const QString& text)
+{
+    Print(stdout, text);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        Print(stderr,
+              QStringLiteral("morvane: write error: %1\n").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return 2;
+    }
+    return 0;
+}
+
+// A message from Qt, kept until it is known whether the window system started.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file;
+    int line;
+    QByteArray function;
+    QByteArray category;
+    QString text;
+};
+
+std::mutex heldLock;
+std::vector<HeldMessage> held;
+QtMessageHandler passOn = nullptr;
+
+// Null, where Qt gave no such detail (as it does for an uncategorised message).
+const char* Detail(const QByteArray& detail)
+{
+    return detail.isNull() ? nullptr : detail.constData();
+}
+
+void PassOn(const HeldMessage& message)
+{
+    const QMessageLogContext context(Detail(message.file), message.line, Detail(message.function),
+                                     Detail(message.category));
+    passOn(message.type, context, message.text);
+}
+
+// Which displays the platform plugins could not reach, in the words of the
+// plugins' own messages; empty when none of them says so.
+QStringList UnreachableDisplays()
+{
+    static const QString x11 = QStringLiteral("could not connect to display");
+    static const QString wayland = QStringLiteral("Failed to create wl_display");
+    QStringList displays;
+    for (const HeldMessage& message : held) {
+        if (message.text.startsWith(x11)) {
+            const QString name = message.text.mid(x11.size()).trimmed();
+            displays << (name.isEmpty() ? QStringLiteral("DISPLAY is not set")
+                                        : QStringLiteral("the X display '%1' cannot be reached").arg(name));
+        } else if (message.text.startsWith(wayland)) {
+            const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+            displays << (name.isEmpty()
+                             ? QStringLiteral("WAYLAND_DISPLAY is not set")
+                             : QStringLiteral("the Wayland display '%1' cannot be reached").arg(name));
+        }
+    }
+    displays.removeDuplicates();
+    return displays;
+}
+
+// Qt ends the program when no platform plugin starts, with advice to
+// reinstall that fits only a broken installation. Where the plugins could
+// not reach a display, the user learns that and how to get one instead;
+// any other failure keeps Qt's words. Either way the status is 2.
+void OnStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const std::scoped_lock lock(heldLock);
+    if (type != QtFatalMsg) {
+        held.push_back({type, context.file, context.line, context.function, context.category, text});
+        return;
+    }
+    const QStringList displays = UnreachableDisplays();
+    if (displays.isEmpty()) {
+        for (const HeldMessage& message : held) {
+            PassOn(message);
+        }
+        passOn(QtCriticalMsg, context, text);
+    } else {
+        Print(stderr,
+              QStringLiteral("morvane: there is no display to show the window on (%1).\n"
+                             "Run it in a desktop session, or under a virtual X server: xvfb-run -a morvane\n"
+                             "morvane-cli converts addresses without a display.\n")
+                  .arg(displays.join(QStringLiteral("; "))));
+    }
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
 } // namespace
+
+void KeepClosedStandardDescriptorsClosed()
+{
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free descriptor is this one. Opened the other way
+            // round, it fails each read or write with EBADF, as the closed one
+            // did; it stays open as long as the program runs.
+            const int standIn = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+            static_cast<void>(standIn);
+        }
+    }
+}
 
 // The window takes nothing from the command line, not even the window
 // system's options (the environment variables Qt reads do that work), so
@@ -55,12 +168,10 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[])
         // The usage line names the program as it was called, which only an
         // application object knows; this one needs no display.
         const QCoreApplication terminal(argc, argv);
-        Print(stdout, parser.helpText());
-        return 0;
+        return Answer(parser.helpText());
     }
     if (parser.isSet(version)) {
-        Print(stdout, QStringLiteral("morvane %1\n").arg(QCoreApplication::applicationVersion()));
-        return 0;
+        return Answer(QStringLiteral("morvane %1\n").arg(QCoreApplication::applicationVersion()));
     }
     if (!parser.positionalArguments().isEmpty()) {
         return UsageError(QStringLiteral("the window takes no arguments, and so no address ('%1').\n"
@@ -68,4 +179,17 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[])
                               .arg(parser.positionalArguments().constFirst()));
     }
     return std::nullopt;
+}
+
+std::unique_ptr<QApplication> OpenOnDisplay(int& argc, char* argv[])
+{
+    passOn = qInstallMessageHandler(OnStartupMessage);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(passOn);
+    const std::scoped_lock lock(heldLock);
+    for (const HeldMessage& message : held) {
+        PassOn(message);
+    }
+    held.clear();
+    return application;
 }

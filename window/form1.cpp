@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 
 namespace {
@@ -29,6 +30,7 @@ constexpr QRect kStatus(16, 340, 457, 20);
 const char* const kTrimCaption = "&Trim URL Arguments";
 
 const char* const kText2Description = "The converted address. It can be edited and copied.";
+const char* const kOutOfMemory = "Not enough memory to convert this address; both boxes are as they were.";
 
 // The font Qt falls back on when no desktop sets one: the design's pixels
 // hold for it exactly.
@@ -218,8 +220,10 @@ void Form1::PlaceControls()
     resize(Scaled(kClientSize.width(), scale), Scaled(kClientSize.height(), scale));
 }
 
+// A conversion that cannot get memory (a huge paste) changes neither box:
+// what it would show is made in full before the lower box is touched.
 void Form1::cmdTrim_Click()
-{
+try {
     const QString text = Text1->exactText();
     const std::u16string_view input(reinterpret_cast<const char16_t*>(text.utf16()),
                                     static_cast<std::size_t>(text.size()));
@@ -232,16 +236,19 @@ void Form1::cmdTrim_Click()
         return;
     }
     ShowResult(*result, morvane::NoteOn(input, mode), input);
+} catch (const std::bad_alloc&) {
+    ShowStatus({QString::fromLatin1(kOutOfMemory)});
 }
 
 // The summary of what was kept and dropped, then a sentence for each note.
 void Form1::ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input)
 {
-    Text2->setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     QStringList sentences{QString::fromStdString(morvane::Summarize(report))};
     for (const morvane::Note& note : report.notes) {
         sentences << QString::fromStdU16String(morvane::Describe(note, input));
     }
+    Text2->setPlainText(shown);
     ShowStatus(sentences);
 }
 

@@ -6,6 +6,7 @@
 
 int main(int argc, char* argv[])
 {
+    KeepClosedStandardDescriptorsClosed();
     QCoreApplication::setApplicationName(QStringLiteral("morvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     if (const auto status = AnswerCommandLine(argc, argv)) {
@@ -13,7 +14,7 @@ int main(int argc, char* argv[])
     }
     // Only the program's name reaches Qt: the window processes no command line.
     int nameOnly = 1;
-    QApplication app(nameOnly, argv);
+    const auto app = OpenOnDisplay(nameOnly, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.morvane.Morvane"));
     const auto translations = InstallQtTranslations();
     Form1 window;
