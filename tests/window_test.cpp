@@ -71,11 +71,11 @@ QStringList StatusFor(const QPlainTextEdit* box, bool newMode)
 {
     const std::u16string input = Held(box).toStdU16String();
     const auto mode = newMode ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
-    const auto result = morvane::Convert(input, mode);
-    if (!result) {
-        return {QString::fromStdU16String(morvane::Describe(result.error(), input))};
+    const auto explained = morvane::Explain(input, mode);
+    if (!explained.result) {
+        return {QString::fromStdU16String(morvane::Describe(explained.result.error(), input))};
     }
-    const morvane::Report report = morvane::NoteOn(input, mode);
+    const morvane::Report& report = explained.report;
     QStringList sentences{QString::fromStdString(morvane::Summarize(report))};
     for (const morvane::Note& note : report.notes) {
         sentences << QString::fromStdU16String(morvane::Describe(note, input));
@@ -143,9 +143,10 @@ QStringList StatusSentences()
     }
     // One input for each note, with a typical short argument.
     for (const char16_t* input :
-         {u"p?a=1\nq", u"p?a=1\n", u"p?a=1 ", u"p?a=1\t", u"login?next=/cart?id=5&ref=", u"p?a=1&c=x=y",
-          u"p?a=x=y&c=1=2", u"p?a=1&b=2#top", u"p?a=1&b=#top", u"p?a=1&b=2#x="}) {
-        for (const morvane::Note& note : morvane::NoteOn(input, morvane::Mode::PathForm).notes) {
+         {u"p?a=1\nq\nr", u"p?a=1\n\n", u"  p?a=1", u"\t\tp?a=1", u" \tp?a=1", u"p?a=1  ", u"p?a=1\t\t",
+          u"p?a=1 \t", u"p#/search?q=x&page=", u"login?next=/cart?id=5&ref=", u"p?a=1&b=2?c=3&d=4",
+          u"p?a=1&c=x=y", u"p?a=x=y&c=1=2&d=3=4", u"p?a=1&b=2#top", u"p?a=1&b=#top", u"p?a=1&b=2#x="}) {
+        for (const morvane::Note& note : morvane::Explain(input, morvane::Mode::PathForm).report.notes) {
             sentences << QString::fromStdU16String(morvane::Describe(note, input));
         }
     }
@@ -468,15 +469,17 @@ private slots:
         // Pasted from a terminal: the line break keeps "sort=".
         QTest::newRow("endsInLineFeed") << "shop?q=shoes&sort=\n"
                                         << "shop?q=shoes&sort=\n"
-                                        << int(InputNote::EndsInLineBreak);
+                                        << int(InputNote::LineBreaksAtEnd);
         // A lone carriage return becomes a line break as it goes into the box.
         QTest::newRow("endsInCarriageReturn") << "p?a=1\r"
                                               << "p?a=1\n"
-                                              << int(InputNote::EndsInLineBreak);
+                                              << int(InputNote::LineBreaksAtEnd);
         QTest::newRow("endsInSpace") << "p?a=1 "
-                                     << "p?a=1 " << int(InputNote::EndsInSpace);
+                                     << "p?a=1 " << int(InputNote::SpacesAtEnd);
         QTest::newRow("endsInTab") << "p?a=1\t"
-                                   << "p?a=1\t" << int(InputNote::EndsInSpace);
+                                   << "p?a=1\t" << int(InputNote::TabsAtEnd);
+        QTest::newRow("startsWithSpace") << " p?a=1"
+                                         << " p?a=1" << int(InputNote::SpacesAtStart);
         QTest::newRow("twoLines") << "p?a=1\nq?b=2"
                                   << "p?a=1\nq" << int(InputNote::SeveralLines);
         QTest::newRow("twoLinesAndBreak") << "p?a=1\nq?b=2\n"
@@ -497,7 +500,8 @@ private slots:
         QCOMPARE(Held(c.text2), expected);
         // The note's own sentence about the text the box holds, or none.
         const std::u16string held = Held(c.text1).toStdU16String();
-        const auto notes = morvane::NoteOn(held, morvane::Mode::TrimOnly).notes;
+        const morvane::Report report = morvane::Explain(held, morvane::Mode::TrimOnly).report;
+        const auto& notes = report.notes;
         QStringList sentences;
         for (const morvane::Note& each : notes) {
             sentences << QString::fromStdU16String(morvane::Describe(each, held));
@@ -508,8 +512,7 @@ private slots:
         } else {
             QVERIFY(notes.empty());
         }
-        sentences.prepend(
-            QString::fromStdString(morvane::Summarize(morvane::NoteOn(held, morvane::Mode::TrimOnly))));
+        sentences.prepend(QString::fromStdString(morvane::Summarize(report)));
         QCOMPARE(c.status->accessibleDescription(), sentences.join(u' '));
         QCOMPARE(c.status->text(),
                  StatusLine::Fitted(sentences, c.status->fontMetrics(), c.status->contentsRect().width()));

@@ -226,12 +226,12 @@ void Form1::cmdTrim_Click()
     // New Mode is read once per activation; only a full check counts.
     const morvane::Mode mode =
         chkNewMode->checkState() == Qt::Checked ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
-    const auto result = morvane::Convert(input, mode);
-    if (!result) {
-        ShowNoResult(morvane::Describe(result.error(), input));
+    const auto explained = morvane::Explain(input, mode);
+    if (!explained.result) {
+        ShowNoResult(morvane::Describe(explained.result.error(), input));
         return;
     }
-    ShowResult(*result, morvane::NoteOn(input, mode), input);
+    ShowResult(*explained.result, explained.report, input);
 }
 
 // The summary of what was kept and dropped, then a sentence for each note.
