@@ -888,7 +888,7 @@ private slots:
         QTest::addColumn<QStringList>("sentences");
         QTest::addColumn<QString>("asWideAs");
         QTest::addColumn<QString>("expected");
-        const QString summary = "Dropped 1 empty, kept 2.";
+        const QString summary = "Dropped 1 empty argument; kept 2.";
         const QString lost = "Argument 3 loses \"=y\" behind a second \"=\".";
         const QString carried = "Argument 2 carries the fragment \"#top\" along.";
         const QString all = summary + u' ' + lost + u' ' + carried;
@@ -897,10 +897,10 @@ private slots:
         QTest::newRow("3-all") << QStringList{summary, lost, carried} << all << all;
         // One letter short of all three.
         QTest::newRow("3-last-left-out") << QStringList{summary, lost, carried} << all.chopped(1)
-                                         << summary + u' ' + lost + " (+1 note in the tooltip)";
+                                         << summary + u' ' + lost + " (+1 note: Shift+F1 in result)";
         QTest::newRow("3-two-left-out")
-            << QStringList{summary, lost, carried} << summary + " (+2 notes in the tooltip)"
-            << summary + " (+2 notes in the tooltip)";
+            << QStringList{summary, lost, carried} << summary + " (+2 notes: Shift+F1 in result)"
+            << summary + " (+2 notes: Shift+F1 in result)";
     }
 
     void statusLineFits()
@@ -923,7 +923,8 @@ private slots:
         const QString first = "Argument 2 carries the fragment \"#top\" along.";
         const int width = metrics.horizontalAdvance(first);
         const QString line = StatusLine::Fitted({first, "Dropped 1 empty argument."}, metrics, width);
-        QVERIFY2(line.startsWith(first.left(10)) && line.endsWith(u"\u2026 (+1 note in the tooltip)"),
+        QVERIFY2(line.startsWith(first.left(10)) &&
+                     line.endsWith(u"\u2026 (+1 note: Shift+F1 in result)"),
                  qPrintable(line));
         QVERIFY(metrics.horizontalAdvance(line) <= width);
         const QString alone = StatusLine::Fitted({first}, metrics, width - 1);
@@ -946,6 +947,66 @@ private slots:
         QVERIFY(c.status->text() != sentences.join(u' '));
         c.status->resize(4 * c.status->width(), c.status->height());
         QCOMPARE(c.status->text(), sentences.join(u' '));
+    }
+
+    // Shift+F1 shows the focused control's What's This: the button and New
+    // Mode say what they do, and the lower box every sentence of the line
+    // under it, one to a line, notes that the line only counts included.
+    // Nothing moves, and the tab order stays.
+    void everySentenceByKeyboard()
+    {
+        // What the popup that Shift+F1 opens on the focused control shows, or
+        // nothing when none opens.
+        const auto whatsThisShown = [](QWidget* focused) -> QString {
+            focused->setFocus();
+            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == focused; })) {
+                return QStringLiteral("(no focus)");
+            }
+            QTest::keyClick(focused, Qt::Key_F1, Qt::ShiftModifier);
+            const auto popup = [] {
+                const QWidgetList tops = QApplication::topLevelWidgets();
+                const auto found = std::find_if(tops.cbegin(), tops.cend(), [](const QWidget* top) {
+                    return top->isVisible() && top->inherits("QWhatsThat");
+                });
+                return found == tops.cend() ? nullptr : *found;
+            };
+            if (!QTest::qWaitFor([&] { return popup() != nullptr; })) {
+                return QString();
+            }
+            QTest::keyClick(popup(), Qt::Key_Escape);
+            if (!QTest::qWaitFor([&] { return popup() == nullptr; })) {
+                return QStringLiteral("(the popup stays)");
+            }
+            QTextDocument plain;
+            plain.setHtml(focused->whatsThis());
+            return plain.toPlainText();
+        };
+        const QRect trimAt = c.trim->geometry();
+        const QRect newModeAt = c.newMode->geometry();
+        QVERIFY(whatsThisShown(c.trim).contains("Drops every argument with an empty value"));
+        QVERIFY(whatsThisShown(c.newMode).contains("rewrites the query into a path"));
+        QCOMPARE(c.trim->toolTip(), c.trim->whatsThis());
+        QCOMPARE(c.newMode->toolTip(), c.newMode->whatsThis());
+
+        c.text1->setPlainText("p?a=1&c=x=<b>y&d=2#top&e=");
+        c.trim->click();
+        const QStringList sentences = StatusFor(c.text1, true);
+        QCOMPARE(sentences.size(), 3);
+        QVERIFY2(c.status->text().endsWith("(+2 notes: Shift+F1 in result)"),
+                 qPrintable(c.status->text()));
+        QCOMPARE(whatsThisShown(c.text2), sentences.join(u'\n'));
+        c.text1->setPlainText("page");
+        c.trim->click();
+        QCOMPARE(whatsThisShown(c.text2), StatusFor(c.text1, true).join(u'\n'));
+
+        QCOMPARE(c.trim->geometry(), trimAt);
+        QCOMPARE(c.newMode->geometry(), newModeAt);
+        c.text1->setFocus();
+        for (const QWidget* next : {static_cast<QWidget*>(c.text2), static_cast<QWidget*>(c.trim),
+                                    static_cast<QWidget*>(c.newMode), static_cast<QWidget*>(c.text1)}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
     }
 
     void resizingMovesNothing()

@@ -29,6 +29,13 @@ constexpr QRect kStatus(16, 340, 457, 20);
 const char* const kTrimCaption = "&Trim URL Arguments";
 
 const char* const kText2Description = "The converted address. It can be edited and copied.";
+const char* const kTrimHelp =
+    "Drops every argument with an empty value, such as \"sort=\", from the address in the upper box "
+    "and puts the result in the lower box; with New Mode checked, the query is also rewritten into a path. "
+    "The line under the lower box sums up what was kept and dropped; Shift+F1 in the lower box, the result, "
+    "shows all of its notes.";
+const char* const kNewModeHelp = "When checked, Trim also rewrites the query into a path: "
+                                 "page?a=1&c=x%20y becomes page//a/1/c/x+y. It counts from the next Trim.";
 
 // The font Qt falls back on when no desktop sets one: the design's pixels
 // hold for it exactly.
@@ -133,6 +140,9 @@ Form1::Form1(QWidget* parent)
     cmdTrim->setObjectName(QStringLiteral("cmdTrim"));
     cmdTrim->setAccessibleDescription(
         QStringLiteral("Drops the empty arguments from the address and puts the result in the lower box."));
+    // Said to whoever asks, by pointing or by Shift+F1, without moving anything.
+    cmdTrim->setToolTip(QString::fromLatin1(kTrimHelp));
+    cmdTrim->setWhatsThis(QString::fromLatin1(kTrimHelp));
     // Enter presses the button only while it has the focus, as Space does;
     // outside a dialog that is all autoDefault changes. It is never the
     // default button, so Enter in a box still starts a new line.
@@ -144,6 +154,8 @@ Form1::Form1(QWidget* parent)
     setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
     chkNewMode->setObjectName(QStringLiteral("chkNewMode"));
     chkNewMode->setAccessibleDescription(QStringLiteral("When checked, the query is rewritten into a path."));
+    chkNewMode->setToolTip(QString::fromLatin1(kNewModeHelp));
+    chkNewMode->setWhatsThis(QString::fromLatin1(kNewModeHelp));
     chkNewMode->setChecked(true);
 
     // Kept as designed: checked, hidden, and read by nothing; screen readers
@@ -253,10 +265,13 @@ void Form1::ShowNoResult(const std::u16string& sentence)
 }
 
 // The line announces itself; the lower box's description carries the same
-// sentences for whoever reaches the box later.
+// sentences for whoever reaches the box later, and its What's This shows
+// them all, one to a line, to a keyboard user who cannot point at the
+// line's tooltip.
 void Form1::ShowStatus(const QStringList& sentences)
 {
     lblStatus->Show(sentences);
     const QString base = QString::fromLatin1(kText2Description);
     Text2->setAccessibleDescription(lblStatus->wholeText() + u' ' + base);
+    Text2->setWhatsThis(StatusLine::RichText(sentences));
 }

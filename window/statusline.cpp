@@ -18,17 +18,21 @@ QAccessibleInterface* AsNotification(const QString& className, QObject* object)
     return nullptr;
 }
 
-// The sentences after the first are notes on the input.
+// The sentences after the first are notes on the input. The lower box's
+// What's This holds them all, for a user without a mouse.
 QString More(qsizetype count)
 {
-    return count == 1 ? QStringLiteral("(+1 note in the tooltip)")
-                      : QStringLiteral("(+%1 notes in the tooltip)").arg(count);
+    return count == 1 ? QStringLiteral("(+1 note: Shift+F1 in result)")
+                      : QStringLiteral("(+%1 notes: Shift+F1 in result)").arg(count);
 }
 
-// Shown as rich text, escaped, so that the tooltip too shows each sentence
-// as written, one to a line.
-QString ToolTip(const QStringList& sentences)
+} // namespace
+
+QString StatusLine::RichText(const QStringList& sentences)
 {
+    if (sentences.isEmpty()) {
+        return {};
+    }
     QStringList escaped;
     for (const QString& sentence : sentences) {
         escaped << sentence.toHtmlEscaped();
@@ -36,8 +40,6 @@ QString ToolTip(const QStringList& sentences)
     return QStringLiteral("<p style=\"white-space:pre\">") + escaped.join(QStringLiteral("<br>")) +
            QStringLiteral("</p>");
 }
-
-} // namespace
 
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
 {
@@ -52,7 +54,7 @@ void StatusLine::Show(const QStringList& sentences)
 {
     sentences_ = sentences;
     Refit();
-    setToolTip(sentences.isEmpty() ? QString() : ToolTip(sentences));
+    setToolTip(RichText(sentences));
     setAccessibleDescription(wholeText());
     if (!sentences.isEmpty()) {
         QAccessibleEvent shown(this, QAccessible::ObjectShow);
