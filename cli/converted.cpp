@@ -68,7 +68,11 @@ void ConvertLines(std::string_view lines, const Settings& settings, Converted& o
             ending = "\n";
         }
         line.remove_suffix(ending.size());
-        ConvertInput(line, ++out.inputs, settings, out);
+        ++out.inputs;
+        // A blank line stays one, as other filters of lines pass it through.
+        if (!line.empty()) {
+            ConvertInput(line, out.inputs, settings, out);
+        }
         out.results.append(ending);
         out.lastLineUnended = ending.empty();
     });
