@@ -172,6 +172,7 @@ public:
                               [](const Noted& noted) { return noted.explainsCounts; });
         for (const Noted& noted : notes_) {
             report_.notes.push_back(noted.note);
+            report_.explaining += noted.explainsCounts ? 1 : 0;
         }
         return {std::move(out), std::move(report_)};
     }

@@ -194,15 +194,15 @@ Text<CharT> DescribeFailure(const Failure& failure, View<CharT> input)
     return std::move(sentence).Done();
 }
 
-// "the space", "the 2 spaces", "the 3 spaces and tabs", and the verb that goes with it.
+// "The space ... is", "The 2 spaces ... are", "The 3 spaces and tabs ... are".
 template <typename CharT>
 void Blanks(Sentence<CharT>& sentence, std::size_t count, std::string_view one, std::string_view many,
             std::string_view where)
 {
     if (count == 1) {
-        sentence << "The " << one << " at the " << where << " counts";
+        sentence << "The " << one << " at the " << where << " is";
     } else {
-        sentence << "The " << count << " " << many << " at the " << where << " count";
+        sentence << "The " << count << " " << many << " at the " << where << " are";
     }
 }
 
@@ -218,7 +218,7 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
         break;
     case InputNote::LineBreaksAtEnd:
         Blanks(sentence, count, "line break", "line breaks", "end");
-        sentence << " as part of the last argument.";
+        sentence << " part of the last argument.";
         break;
     case InputNote::SpacesAtStart:
     case InputNote::TabsAtStart:
@@ -228,7 +228,7 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
                : note.kind == InputNote::SpacesAtStart ? "spaces"
                                                        : "spaces and tabs",
                "start");
-        sentence << " as part of the address.";
+        sentence << " part of the address.";
         break;
     case InputNote::SpacesAtEnd:
     case InputNote::TabsAtEnd:
@@ -238,7 +238,7 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
                : note.kind == InputNote::SpacesAtEnd ? "spaces"
                                                      : "spaces and tabs",
                "end");
-        sentence << " as part of the last argument.";
+        sentence << " part of the last argument.";
         break;
     case InputNote::QueryInFragment:
         sentence << "The query is inside a fragment: ";
@@ -265,11 +265,11 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
         sentence.Quote(where) << " along.";
         break;
     case InputNote::FragmentKeepsEmpty:
-        sentence << "Argument " << where.argument << " is kept: its fragment ";
+        sentence << "Argument " << where.argument << " is kept: ";
         sentence.Quote(where) << " hides its empty value.";
         break;
     case InputNote::FragmentDropped:
-        sentence << "Argument " << where.argument << " is dropped: its fragment ";
+        sentence << "Argument " << where.argument << " is dropped: ";
         sentence.Quote(where) << " ends in \"=\".";
         break;
     }

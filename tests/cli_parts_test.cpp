@@ -267,8 +267,8 @@ TEST(Filter, KeepNotesAndMessages)
          {"--notes", "--trim-only"},
          "p?a=1 \r\np?a=1\t\n",
          "p?a=1 \r\np?a=1\t\n",
-         "morvane-cli: line 1: note: The space at the end counts as part of the last argument.\n"
-         "morvane-cli: line 2: note: The tab at the end counts as part of the last argument.\n",
+         "morvane-cli: line 1: note: The space at the end is part of the last argument.\n"
+         "morvane-cli: line 2: note: The tab at the end is part of the last argument.\n",
          0},
         {"notes-only-empty-lost", {"--notes"}, "p?a=1&b=&c=\n", "p//a/1\n", "", 0},
         {"notes-off", {}, "login?next=/cart?id=5&ref=\np?a=x=y\n", "login//next//cart\np//a/x\n", "", 0},
@@ -282,7 +282,7 @@ TEST(Filter, KeepNotesAndMessages)
          {"--notes", "--whole"},
          "p?a=1\n",
          "p//a/1\n",
-         "morvane-cli: standard input: note: The line break at the end counts as part of the last "
+         "morvane-cli: standard input: note: The line break at the end is part of the last "
          "argument.\n",
          0},
         // Usage errors.

@@ -368,7 +368,7 @@ notes)
 morvane-cli: line 1: note: Argument 1 loses "?id=5" behind a second "?".
 morvane-cli: line 3: note: Argument 1 loses "=y" behind a second "=".
 morvane-cli: line 4: note: Argument 1 carries the fragment "#top" along.
-morvane-cli: line 5: note: The space at the end counts as part of the last argument.
+morvane-cli: line 5: note: The space at the end is part of the last argument.
 morvane-cli: line 6: no result: Argument 2 ("flag") has no "=", so it has no path form.
 END
     expect_stderr "$work/want-err"

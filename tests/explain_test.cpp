@@ -289,6 +289,31 @@ TYPED_TEST(Explain, Report)
     }
 }
 
+// The notes that explain why the counts differ from what the input seems to
+// hold are counted, and stand first.
+TYPED_TEST(Explain, NotesThatExplainTheCounts)
+{
+    struct Row {
+        std::string_view input;
+        Mode mode;
+        std::size_t explaining;
+    };
+    static const Row rows[] = {
+        {"p?a=1&b=#top", Mode::PathForm, 1},   {"p?a=1&b=2#x=", Mode::TrimOnly, 1},
+        {"p?a=1&b= ", Mode::TrimOnly, 1},      {"p?a=1&b=\n", Mode::PathForm, 1},
+        {"p?a=?x=1&b=2", Mode::TrimOnly, 1},   {"p?a=1&b=2?c&d=4", Mode::PathForm, 1},
+        {"p?a=x=y&b=#top", Mode::PathForm, 1}, {"p?a=1&b=2#top", Mode::PathForm, 0},
+        {"p?a=1?x", Mode::TrimOnly, 0},        {"p?a=1 ", Mode::TrimOnly, 0},
+        {"p?a=1&b=2?c", Mode::PathForm, 0},    {" p?a=1", Mode::TrimOnly, 0},
+    };
+    for (const Row& row : rows) {
+        const auto input = this->U(row.input);
+        EXPECT_EQ(morvane::Explain(typename TestFixture::View(input), row.mode).report.explaining,
+                  row.explaining)
+            << row.input;
+    }
+}
+
 struct SentenceRow {
     const char* name;
     std::string_view input;
@@ -408,22 +433,21 @@ TYPED_TEST(Explain, NoteSentences)
     static const Row rows[] = {
         {"lines", "p?a=1\nq", InputNote::SeveralLines, "The input has 2 lines; they count as one address."},
         {"lineBreak", "p?a=1\n", InputNote::LineBreaksAtEnd,
-         "The line break at the end counts as part of the last argument."},
+         "The line break at the end is part of the last argument."},
         {"lineBreaks", "p?a=1\n\n", InputNote::LineBreaksAtEnd,
-         "The 2 line breaks at the end count as part of the last argument."},
+         "The 2 line breaks at the end are part of the last argument."},
         {"spaceAtStart", " p?a=1", InputNote::SpacesAtStart,
-         "The space at the start counts as part of the address."},
+         "The space at the start is part of the address."},
         {"tabsAtStart", "\t\tp?a=1", InputNote::TabsAtStart,
-         "The 2 tabs at the start count as part of the address."},
+         "The 2 tabs at the start are part of the address."},
         {"mixedAtStart", " \tp?a=1", InputNote::SpacesAndTabsAtStart,
-         "The 2 spaces and tabs at the start count as part of the address."},
-        {"space", "p?a=1 ", InputNote::SpacesAtEnd,
-         "The space at the end counts as part of the last argument."},
+         "The 2 spaces and tabs at the start are part of the address."},
+        {"space", "p?a=1 ", InputNote::SpacesAtEnd, "The space at the end is part of the last argument."},
         {"spaces", "p?a=1  ", InputNote::SpacesAtEnd,
-         "The 2 spaces at the end count as part of the last argument."},
-        {"tab", "p?a=1\t", InputNote::TabsAtEnd, "The tab at the end counts as part of the last argument."},
+         "The 2 spaces at the end are part of the last argument."},
+        {"tab", "p?a=1\t", InputNote::TabsAtEnd, "The tab at the end is part of the last argument."},
         {"mixed", "p?a=1 \t\t", InputNote::SpacesAndTabsAtEnd,
-         "The 3 spaces and tabs at the end count as part of the last argument."},
+         "The 3 spaces and tabs at the end are part of the last argument."},
         {"queryInFragment", "https://app.example/#/search?q=x&page=", InputNote::QueryInFragment,
          R"(The query is inside a fragment: "#/search" comes before its "?".)"},
         {"cutShort", "login?next=/cart?id=5&ref=", InputNote::FirstCutShort,
@@ -437,9 +461,9 @@ TYPED_TEST(Explain, NoteSentences)
         {"carried", "p?a=1&b=2#sec?x=1", InputNote::FragmentCarried,
          R"(Argument 2 carries the fragment "#sec" along.)"},
         {"keepsEmpty", "p?a=1&b=#top", InputNote::FragmentKeepsEmpty,
-         R"(Argument 2 is kept: its fragment "#top" hides its empty value.)"},
+         R"(Argument 2 is kept: "#top" hides its empty value.)"},
         {"dropped", "p?a=1&b=2#x=", InputNote::FragmentDropped,
-         R"(Argument 2 is dropped: its fragment "#x=" ends in "=".)"},
+         R"(Argument 2 is dropped: "#x=" ends in "=".)"},
     };
     std::set<InputNote> covered;
     for (const Row& row : rows) {

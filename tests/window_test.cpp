@@ -515,7 +515,8 @@ private slots:
         sentences.prepend(QString::fromStdString(morvane::Summarize(report)));
         QCOMPARE(c.status->accessibleDescription(), sentences.join(u' '));
         QCOMPARE(c.status->text(),
-                 StatusLine::Fitted(sentences, c.status->fontMetrics(), c.status->contentsRect().width()));
+                 StatusLine::Fitted(sentences, c.status->fontMetrics(), c.status->contentsRect().width(),
+                                    report.explaining > 0));
     }
 
     // Both boxes give out exactly what they hold, in every way out: the
@@ -897,10 +898,10 @@ private slots:
         QTest::newRow("3-all") << QStringList{summary, lost, carried} << all << all;
         // One letter short of all three.
         QTest::newRow("3-last-left-out") << QStringList{summary, lost, carried} << all.chopped(1)
-                                         << summary + u' ' + lost + " (+1 note: Shift+F1 in result)";
+                                         << summary + u' ' + lost + " (+1 note: Shift+F1)";
         QTest::newRow("3-two-left-out")
-            << QStringList{summary, lost, carried} << summary + " (+2 notes: Shift+F1 in result)"
-            << summary + " (+2 notes: Shift+F1 in result)";
+            << QStringList{summary, lost, carried} << summary + " (+2 notes: Shift+F1)"
+            << summary + " (+2 notes: Shift+F1)";
     }
 
     void statusLineFits()
@@ -915,6 +916,33 @@ private slots:
         QVERIFY(metrics.horizontalAdvance(line) <= width);
     }
 
+    // A note that explains the summary's counts shows beside it, or, when
+    // both do not fit, in its place.
+    void statusLineNoteLeads()
+    {
+        const QFontMetrics metrics(QApplication::font());
+        const QString summary = "No empty argument dropped; kept 2.";
+        const QString keeps = "Argument 2 is kept: \"#top\" hides its empty value.";
+        const QString other = "The space at the start is part of the address.";
+        const int both = metrics.horizontalAdvance(summary + u' ' + keeps + " (+1 note: Shift+F1)");
+        QCOMPARE(StatusLine::Fitted({summary, keeps, other}, metrics, both, true),
+                 summary + u' ' + keeps + " (+1 note: Shift+F1)");
+        QCOMPARE(StatusLine::Fitted({summary, keeps, other}, metrics, both - 1, true),
+                 keeps + " (+2 notes: Shift+F1)");
+        QCOMPARE(StatusLine::Fitted({summary, keeps, other}, metrics, both - 1, false),
+                 summary + " (+2 notes: Shift+F1)");
+
+        // In the window: the line never shows the summary alone when a note explains it.
+        c.newMode->setChecked(true);
+        for (const char* input : {"p?a=1&b=#top", " p?a=1&b=#top", "p?a=1&b=2#x=", "p?a=1&b= "}) {
+            c.text1->setPlainText(input);
+            c.trim->click();
+            const QStringList sentences = StatusFor(c.text1, true);
+            QVERIFY2(c.status->text().contains(sentences.at(1)),
+                     qPrintable(input + (" -> " + c.status->text())));
+        }
+    }
+
     // A first sentence too long for the line is cut short, and the count of
     // the others stays.
     void statusLineCutsTheFirst()
@@ -923,8 +951,7 @@ private slots:
         const QString first = "Argument 2 carries the fragment \"#top\" along.";
         const int width = metrics.horizontalAdvance(first);
         const QString line = StatusLine::Fitted({first, "Dropped 1 empty argument."}, metrics, width);
-        QVERIFY2(line.startsWith(first.left(10)) &&
-                     line.endsWith(u"\u2026 (+1 note: Shift+F1 in result)"),
+        QVERIFY2(line.startsWith(first.left(10)) && line.endsWith(u"\u2026 (+1 note: Shift+F1)"),
                  qPrintable(line));
         QVERIFY(metrics.horizontalAdvance(line) <= width);
         const QString alone = StatusLine::Fitted({first}, metrics, width - 1);
@@ -992,9 +1019,9 @@ private slots:
         c.trim->click();
         const QStringList sentences = StatusFor(c.text1, true);
         QCOMPARE(sentences.size(), 3);
-        QVERIFY2(c.status->text().endsWith("(+2 notes: Shift+F1 in result)"),
-                 qPrintable(c.status->text()));
+        QVERIFY2(c.status->text().endsWith("(+2 notes: Shift+F1)"), qPrintable(c.status->text()));
         QCOMPARE(whatsThisShown(c.text2), sentences.join(u'\n'));
+        QCOMPARE(whatsThisShown(c.text1), sentences.join(u'\n'));
         c.text1->setPlainText("page");
         c.trim->click();
         QCOMPARE(whatsThisShown(c.text2), StatusFor(c.text1, true).join(u'\n'));

@@ -32,7 +32,7 @@ const char* const kText2Description = "The converted address. It can be edited a
 const char* const kTrimHelp =
     "Drops every argument with an empty value, such as \"sort=\", from the address in the upper box "
     "and puts the result in the lower box; with New Mode checked, the query is also rewritten into a path. "
-    "The line under the lower box sums up what was kept and dropped; Shift+F1 in the lower box, the result, "
+    "The line under the lower box sums up what was kept and dropped; Shift+F1 in either box "
     "shows all of its notes.";
 const char* const kNewModeHelp = "When checked, Trim also rewrites the query into a path: "
                                  "page?a=1&c=x%20y becomes page//a/1/c/x+y. It counts from the next Trim.";
@@ -254,7 +254,7 @@ void Form1::ShowResult(std::u16string_view text, const morvane::Report& report, 
     for (const morvane::Note& note : report.notes) {
         sentences << QString::fromStdU16String(morvane::Describe(note, input));
     }
-    ShowStatus(sentences);
+    ShowStatus(sentences, report.explaining > 0);
 }
 
 // An emptied box, so that an earlier result cannot pass for this one.
@@ -265,13 +265,15 @@ void Form1::ShowNoResult(const std::u16string& sentence)
 }
 
 // The line announces itself; the lower box's description carries the same
-// sentences for whoever reaches the box later, and its What's This shows
-// them all, one to a line, to a keyboard user who cannot point at the
-// line's tooltip.
-void Form1::ShowStatus(const QStringList& sentences)
+// sentences for whoever reaches the box later, and the What's This of
+// either box shows them all, one to a line, to a keyboard user who cannot
+// point at the line's tooltip.
+void Form1::ShowStatus(const QStringList& sentences, bool noteLeads)
 {
-    lblStatus->Show(sentences);
+    lblStatus->Show(sentences, noteLeads);
     const QString base = QString::fromLatin1(kText2Description);
     Text2->setAccessibleDescription(lblStatus->wholeText() + u' ' + base);
-    Text2->setWhatsThis(StatusLine::RichText(sentences));
+    for (TextBox* box : {Text1, Text2}) {
+        box->setWhatsThis(StatusLine::RichText(sentences));
+    }
 }

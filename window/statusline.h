@@ -14,12 +14,15 @@ class StatusLine : public QLabel {
 public:
     explicit StatusLine(QWidget* parent = nullptr);
 
-    /// Shows the sentences and has them spoken: {"Dropped 1 empty argument; kept 2."}.
-    void Show(const QStringList& sentences);
+    /// Shows the sentences and has them spoken: {"Dropped 1 empty argument; kept 2."}. With `noteLeads`,
+    /// the second explains the first and shows with it or, if both do not fit, before it.
+    void Show(const QStringList& sentences, bool noteLeads = false);
     /// Every sentence, joined by a space: "Dropped 1 empty argument; kept 2. Argument 3 loses ...".
     [[nodiscard]] QString wholeText() const;
-    /// What fits of them at a width: {"A.", "B."}, narrow -> "A. (+1 note: Shift+F1 in result)".
-    [[nodiscard]] static QString Fitted(const QStringList& sentences, const QFontMetrics& metrics, int width);
+    /// What fits of them at a width: {"A.", "B."}, narrow -> "A. (+1 note: Shift+F1)"; "B. (+1 note:
+    /// Shift+F1)" when the note leads.
+    [[nodiscard]] static QString Fitted(const QStringList& sentences, const QFontMetrics& metrics, int width,
+                                        bool noteLeads = false);
     /// The sentences as rich text, each as written on a line of its own, for a tooltip or What's This.
     [[nodiscard]] static QString RichText(const QStringList& sentences);
 
@@ -31,4 +34,5 @@ private:
     void Refit();
 
     QStringList sentences_;
+    bool noteLeads_ = false;
 };

@@ -228,6 +228,7 @@ struct Report {
     std::size_t kept = 0;    // arguments in the result (pairs, in path form)
     std::size_t dropped = 0; // arguments dropped for ending in "="
     std::vector<Note> notes;
+    std::size_t explaining = 0; // how many of the first notes explain the counts
     bool operator==(const Report&) const = default;
 };
 
