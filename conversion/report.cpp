@@ -300,11 +300,11 @@ private:
 
 Explained<char> Explain(std::string_view input, Mode mode)
 {
-    return Explainer<char>(input, mode).Run();
+    return Explainer(input, mode).Run();
 }
 Explained<char16_t> Explain(std::u16string_view input, Mode mode)
 {
-    return Explainer<char16_t>(input, mode).Run();
+    return Explainer(input, mode).Run();
 }
 
 } // namespace morvane
