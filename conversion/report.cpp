@@ -233,6 +233,7 @@ private:
             if (argument.start == argument.stop) {
                 emptyFirst_ = argument;
                 holdingEmptyFirst_ = true;
+                NoteQueryEnd(argument);
                 return std::nullopt;
             }
         }
@@ -248,15 +249,22 @@ private:
         ++pairs_;
         const std::size_t survivesTo = NoteLostValue(argument);
         endSurvives_ = survivesTo == input_.size();
-        if (argument.endsQuery) {
-            queryEnd_ = argument.stop;
-            // The arguments behind it are left out, which the counts do not show.
-            notes_.push_back(
-                {{InputNote::QueryEndsEarly, {argument.number, argument.stop, input_.size() - argument.stop}},
-                 argument.end < input_.size()});
-        }
+        NoteQueryEnd(argument);
         NoteFragment(argument, survivesTo, true);
         return std::nullopt;
+    }
+
+    // A "?" in a kept later argument ends the query of the path form there.
+    void NoteQueryEnd(const query::Argument& argument)
+    {
+        if (!argument.endsQuery) {
+            return;
+        }
+        queryEnd_ = argument.stop;
+        // The arguments behind it are left out, which the counts do not show.
+        notes_.push_back(
+            {{InputNote::QueryEndsEarly, {argument.number, argument.stop, input_.size() - argument.stop}},
+             argument.end < input_.size()});
     }
 
     // In path form a value ends at its second "="; gives where the pair's path form ends.

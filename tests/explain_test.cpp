@@ -62,20 +62,12 @@ std::basic_string<CharT> WithoutIsolates(std::basic_string<CharT> sentence)
 // the rules act on.
 TYPED_TEST(Explain, GivesTheConvertedResult)
 {
-    std::vector<std::string> inputs = {"",
-                                       "page",
-                                       "page?",
-                                       "page?a=",
-                                       "page?a=1&b=&c=x%20y",
-                                       "page?&a=1",
-                                       "page?a=&&b=1",
-                                       "page?a=&",
-                                       "page?a=1&&b=2",
-                                       "page?a=1&flag",
-                                       "page?x?y&a=1",
-                                       "page?a=1&b=2?c=3&d=",
-                                       "page?f%5Bx%5D=1&q=a%2Fb&r=c%26d",
-                                       "page?%2]F=1"};
+    std::vector<std::string> inputs = {
+        "", "page", "page?", "page?a=", "page?a=1&b=&c=x%20y", "page?&a=1", "page?a=&&b=1", "page?a=&",
+        "page?a=1&&b=2", "page?a=1&flag", "page?x?y&a=1",
+        "page?a=1&b=2?c=3&d=", "page?f%5Bx%5D=1&q=a%2Fb&r=c%26d", "page?%2]F=1",
+        // An empty first pair that ends the query is no pair.
+        "p?=&?x&b=1", "p?&?x&b=1"};
     std::mt19937 random(18);
     const std::string_view alphabet = "?&=#[]%25BDF \n\rab";
     for (int i = 0; i < 3000; ++i) {
@@ -187,6 +179,7 @@ TYPED_TEST(Explain, Report)
         {"question-later", "page?a=1&b=2?c=3&d=4", both, 2, 0, {{InputNote::QueryEndsEarly, 2, "?c=3&d=4"}}},
         {"question-laterTrimmed", "page?a=1&b=2?c=3&d=4", trim, 3, 0, {}},
         {"question-inDropped", "page?a=1&b=2?c=", both, 1, 1, {}},
+        {"question-emptyFirstPair", "p?a=&?x&b=1", both, 0, 1, {{InputNote::QueryEndsEarly, 2, "?x&b=1"}}},
         // In path form a value ends at its second "="; each loss is counted.
         {"equals-one", "p?a=1&b=&c=x=y", both, 2, 1, {{InputNote::LostAfterEquals, 3, "=y"}}},
         {"equals-three", "p?a=x=y&b=1=2=3&c=d=", both, 2, 1, {{InputNote::LostAfterEquals, 1, "=y", 2}}},
