@@ -70,7 +70,7 @@ TYPED_TEST(Explain, GivesTheConvertedResult)
         "p?=&?x&b=1", "p?&?x&b=1"};
     std::mt19937 random(18);
     const std::string_view alphabet = "?&=#[]%25BDF \n\rab";
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         std::string input;
         for (auto length = random() % 14; length > 0; --length) {
             input.push_back(alphabet[random() % alphabet.size()]);
