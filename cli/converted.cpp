@@ -54,22 +54,38 @@ void Converted::BackTo(const Mark& mark)
     lastLineUnended = mark.lastLineUnended;
 }
 
+namespace {
+
+void SayNoResult(std::string_view input, std::size_t number, const Failure& failure, const Settings& settings,
+                 Converted& out)
+{
+    if (settings.keep) {
+        out.results.append(input);
+    } else {
+        out.Say(number, "no result: " + Describe(failure, input));
+        out.someWithoutResult = true;
+    }
+}
+
+} // namespace
+
 void ConvertInput(std::string_view input, std::size_t number, const Settings& settings, Converted& out)
 {
-    const auto result = AppendConverted(input, settings.mode, out.results);
-    if (!result) {
-        if (settings.keep) {
-            out.results.append(input);
-        } else {
-            out.Say(number, "no result: " + Describe(result.error(), input));
-            out.someWithoutResult = true;
+    if (settings.notes) {
+        const Explained<char> explained = Explain(input, settings.mode);
+        if (!explained.result) {
+            SayNoResult(input, number, explained.result.error(), settings, out);
+            return;
+        }
+        out.results.append(*explained.result);
+        for (const Note& note : explained.report.notes) {
+            out.Say(number, "note: " + Describe(note, input));
         }
         return;
     }
-    if (settings.notes) {
-        for (const Note& note : NoteOn(input, settings.mode).notes) {
-            out.Say(number, "note: " + Describe(note, input));
-        }
+    // Without notes, the result is written straight into the output.
+    if (const auto result = AppendConverted(input, settings.mode, out.results); !result) {
+        SayNoResult(input, number, result.error(), settings, out);
     }
 }
 
@@ -85,7 +101,11 @@ void ConvertLines(std::string_view lines, const Settings& settings, Converted& o
                 ending = "\n";
             }
             line.remove_suffix(ending.size());
-            ConvertInput(line, ++out.inputs, settings, out);
+            ++out.inputs;
+            // A blank line stays one, as other filters of lines pass it through.
+            if (!line.empty()) {
+                ConvertInput(line, out.inputs, settings, out);
+            }
             out.results.append(ending);
             out.lastLineUnended = ending.empty();
         });

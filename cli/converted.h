@@ -58,8 +58,9 @@ struct Converted {
 void ConvertInput(std::string_view input, std::size_t number, const Settings& settings, Converted& out);
 
 /// Converts each line of `lines` (ending at LF, a CR before it belonging to the ending), each result
-/// followed by the line's own ending, the lines numbered from 1: "p?a=1\r\nq" -> "p//a/1\r\n" and one
-/// for "q". When memory runs out on a line, out holds the lines before it and says outOfMemory.
+/// followed by the line's own ending, a blank line kept blank, the lines numbered from 1: "p?a=1\r\n\nq"
+/// -> "p//a/1\r\n\n" and one for "q". When memory runs out on a line, out holds the lines before it and
+/// says outOfMemory.
 void ConvertLines(std::string_view lines, const Settings& settings, Converted& out);
 
 } // namespace morvane::cli

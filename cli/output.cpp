@@ -12,7 +12,8 @@ std::string_view Label(Inputs inputs)
     case Inputs::Lines:
         return "line";
     case Inputs::Arguments:
-        return "argument";
+        // Not "argument": the sentences after it count the query's arguments.
+        return "address";
     case Inputs::StandardInput:
         return "standard input";
     }

@@ -29,21 +29,29 @@ public:
     }
     Sentence& operator<<(std::size_t number) { return *this << std::string_view(std::to_string(number)); }
 
-    // The text `where` points at, in double quotes. Line breaks and other
-    // control characters are shown as escapes, so the sentence stays one
-    // line, and a long text is cut where no character is split.
+    // The text `where` points at, in double quotes, with every character
+    // that could break the line, hide or reorder the words around it shown
+    // as an escape. A long text is cut where no character is split.
     Sentence& Quote(const Where& where)
     {
         const View<CharT> whole = input_.substr(std::min(where.offset, input_.size()), where.length);
-        std::size_t length = std::min(whole.size(), kLongestQuote);
-        while (length < whole.size() && length > 0 && IsTrailingUnit(whole[length])) {
-            --length;
-        }
         text_.push_back(CharT('"'));
-        for (const CharT unit : whole.substr(0, length)) {
-            Put(unit);
+        if constexpr (sizeof(CharT) == 2) {
+            text_.push_back(CharT(kFirstStrongIsolate));
         }
-        if (length < whole.size()) {
+        std::size_t at = 0;
+        while (at < whole.size()) {
+            const CodePoint next = Decode(whole, at);
+            if (at + next.units > kLongestQuote) {
+                break;
+            }
+            Put(whole.substr(at, next.units), next);
+            at += next.units;
+        }
+        if constexpr (sizeof(CharT) == 2) {
+            text_.push_back(CharT(kPopDirectionalIsolate));
+        }
+        if (at < whole.size()) {
             *this << "...";
         }
         text_.push_back(CharT('"'));
@@ -53,40 +61,102 @@ public:
     Text<CharT> Done() && { return std::move(text_); }
 
 private:
+    static constexpr char32_t kFirstStrongIsolate = 0x2068;
+    static constexpr char32_t kPopDirectionalIsolate = 0x2069;
+
     View<CharT> input_;
     Text<CharT> text_;
 
-    static bool IsTrailingUnit(CharT unit)
+    // One character of the input, or one unit that is not part of one.
+    struct CodePoint {
+        char32_t value = 0;
+        std::size_t units = 1;
+        bool valid = true;
+    };
+
+    static CodePoint Decode(View<CharT> text, std::size_t at)
     {
-        if constexpr (sizeof(CharT) == 1) {
-            return (static_cast<unsigned char>(unit) & 0xC0) == 0x80; // a UTF-8 continuation byte
+        const auto unit = static_cast<char32_t>(static_cast<std::make_unsigned_t<CharT>>(text[at]));
+        if constexpr (sizeof(CharT) == 2) {
+            // A surrogate pair; a surrogate on its own is shown by its number.
+            if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+                text[at + 1] <= 0xDFFF) {
+                return {0x10000 + ((unit - 0xD800) << 10) + (char32_t(text[at + 1]) - 0xDC00), 2};
+            }
+            return {unit, 1};
         } else {
-            return unit >= 0xDC00 && unit <= 0xDFFF; // the second half of a surrogate pair
+            if (unit < 0x80) {
+                return {unit, 1};
+            }
+            // UTF-8 as it is defined: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+            const std::size_t length = unit >= 0xC2 && unit <= 0xDF   ? 2
+                                       : unit >= 0xE0 && unit <= 0xEF ? 3
+                                       : unit >= 0xF0 && unit <= 0xF4 ? 4
+                                                                      : 0;
+            if (length == 0 || at + length > text.size()) {
+                return {unit, 1, false};
+            }
+            char32_t value = unit & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k) {
+                const auto next = static_cast<unsigned char>(text[at + k]);
+                if ((next & 0xC0) != 0x80) {
+                    return {unit, 1, false};
+                }
+                value = value << 6 | (next & 0x3F);
+            }
+            const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+            if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+                return {unit, 1, false};
+            }
+            return {value, length};
         }
     }
 
-    void Put(CharT unit)
+    // The characters shown by their numbers: C1 controls, the controls of
+    // bidirectional text, and the line and paragraph separators.
+    static bool ShownAsNumber(char32_t value)
     {
-        const auto code = static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(unit));
-        if (code >= 0x20 && code != 0x7F) {
-            text_.push_back(unit);
+        return (value >= 0x80 && value <= 0x9F) || (value >= 0x202A && value <= 0x202E) ||
+               (value >= 0x2066 && value <= 0x2069) || value == 0x200E || value == 0x200F ||
+               value == 0x061C || value == 0x2028 || value == 0x2029 || (value >= 0xD800 && value <= 0xDFFF);
+    }
+
+    void PutHex(char32_t value, int digits)
+    {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+            text_.push_back(static_cast<CharT>(kHex[(value >> shift) & 0xF]));
+        }
+    }
+
+    void Put(View<CharT> units, const CodePoint& code)
+    {
+        if (!code.valid) {
+            *this << "\\x";
+            PutHex(code.value, 2);
             return;
         }
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        switch (code) {
+        switch (code.value) {
         case '\n':
             *this << "\\n";
-            break;
+            return;
         case '\r':
             *this << "\\r";
-            break;
+            return;
         case '\t':
             *this << "\\t";
-            break;
+            return;
         default:
+            break;
+        }
+        if (code.value < 0x20 || code.value == 0x7F) {
             *this << "\\x";
-            text_.push_back(static_cast<CharT>(kHex[code >> 4]));
-            text_.push_back(static_cast<CharT>(kHex[code & 0xF]));
+            PutHex(code.value, 2);
+        } else if (ShownAsNumber(code.value)) {
+            *this << "\\u";
+            PutHex(code.value, 4);
+        } else {
+            text_.append(units);
         }
     }
 };
@@ -124,38 +194,69 @@ Text<CharT> DescribeFailure(const Failure& failure, View<CharT> input)
     return std::move(sentence).Done();
 }
 
+// "The space ... is", "The 2 spaces ... are", "The 3 spaces and tabs ... are".
+template <typename CharT>
+void Blanks(Sentence<CharT>& sentence, std::size_t count, std::string_view one, std::string_view many,
+            std::string_view where)
+{
+    if (count == 1) {
+        sentence << "The " << one << " at the " << where << " is";
+    } else {
+        sentence << "The " << count << " " << many << " at the " << where << " are";
+    }
+}
+
 template <typename CharT>
 Text<CharT> DescribeNote(const Note& note, View<CharT> input)
 {
     Sentence<CharT> sentence(input);
     const Where& where = note.where;
+    const std::size_t count = note.count;
     switch (note.kind) {
     case InputNote::SeveralLines:
-        sentence << "The input has several lines; they count as one address.";
+        sentence << "The input has " << count << " lines; they count as one address.";
         break;
-    case InputNote::EndsInLineBreak:
-        sentence << "The line break at the end counts as part of the last argument.";
+    case InputNote::LineBreaksAtEnd:
+        Blanks(sentence, count, "line break", "line breaks", "end");
+        sentence << " part of the last argument.";
         break;
-    case InputNote::EndsInSpace:
-        sentence << (where.offset < input.size() && input[where.offset] == CharT('\t')
-                         ? "The tab at the end counts as part of the last argument."
-                         : "The space at the end counts as part of the last argument.");
+    case InputNote::SpacesAtStart:
+    case InputNote::TabsAtStart:
+    case InputNote::SpacesAndTabsAtStart:
+        Blanks(sentence, count, note.kind == InputNote::TabsAtStart ? "tab" : "space",
+               note.kind == InputNote::TabsAtStart     ? "tabs"
+               : note.kind == InputNote::SpacesAtStart ? "spaces"
+                                                       : "spaces and tabs",
+               "start");
+        sentence << " part of the address.";
         break;
-    case InputNote::LostAfterQuestionMark:
-        // The first argument is cut short; in a later one the query ends.
-        if (where.argument <= 1) {
-            sentence << "Argument 1 loses ";
-            sentence.Quote(where) << " behind a second \"?\".";
-        } else {
-            sentence << "The \"?\" in argument " << where.argument << " ends the query, leaving out ";
-            sentence.Quote(where) << ".";
-        }
+    case InputNote::SpacesAtEnd:
+    case InputNote::TabsAtEnd:
+    case InputNote::SpacesAndTabsAtEnd:
+        Blanks(sentence, count, note.kind == InputNote::TabsAtEnd ? "tab" : "space",
+               note.kind == InputNote::TabsAtEnd     ? "tabs"
+               : note.kind == InputNote::SpacesAtEnd ? "spaces"
+                                                     : "spaces and tabs",
+               "end");
+        sentence << " part of the last argument.";
+        break;
+    case InputNote::QueryInFragment:
+        sentence << "The query is inside a fragment: ";
+        sentence.Quote(where) << " comes before its \"?\".";
+        break;
+    case InputNote::FirstCutShort:
+        sentence << "Argument 1 loses ";
+        sentence.Quote(where) << " behind a second \"?\".";
+        break;
+    case InputNote::QueryEndsEarly:
+        sentence << "The \"?\" in argument " << where.argument << " ends the query, leaving out ";
+        sentence.Quote(where) << ".";
         break;
     case InputNote::LostAfterEquals:
         sentence << "Argument " << where.argument << " loses ";
         sentence.Quote(where) << " behind a second \"=\"";
-        if (note.count > 1) {
-            sentence << " (" << (note.count - 1) << (note.count == 2 ? " more does)" : " more do)");
+        if (count > 1) {
+            sentence << " (" << (count - 1) << (count == 2 ? " more does)" : " more do)");
         }
         sentence << ".";
         break;
@@ -164,11 +265,11 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
         sentence.Quote(where) << " along.";
         break;
     case InputNote::FragmentKeepsEmpty:
-        sentence << "Argument " << where.argument << " is kept: its fragment ";
+        sentence << "Argument " << where.argument << " is kept: ";
         sentence.Quote(where) << " hides its empty value.";
         break;
     case InputNote::FragmentDropped:
-        sentence << "Argument " << where.argument << " is dropped: its fragment ";
+        sentence << "Argument " << where.argument << " is dropped: ";
         sentence.Quote(where) << " ends in \"=\".";
         break;
     }
@@ -215,9 +316,11 @@ std::u16string Describe(const Note& note, std::u16string_view input)
 std::string Summarize(const Report& report)
 {
     // Short, so that a note still fits beside it on one line.
-    std::string summary =
-        report.dropped == 0 ? "None empty" : "Dropped " + std::to_string(report.dropped) + " empty";
-    summary.append(", kept ").append(report.kept == 0 ? "none" : std::to_string(report.kept)).append(".");
+    std::string summary = report.dropped == 0 ? std::string("No empty argument dropped")
+                          : report.dropped == 1
+                              ? std::string("Dropped 1 empty argument")
+                              : "Dropped " + std::to_string(report.dropped) + " empty arguments";
+    summary.append("; kept ").append(report.kept == 0 ? "none" : std::to_string(report.kept)).append(".");
     return summary;
 }
 

@@ -84,12 +84,14 @@ void CheckReport(std::basic_string_view<CharT> input)
         return where.offset <= input.size() && where.length <= input.size() - where.offset;
     };
     for (const Mode mode : {Mode::TrimOnly, Mode::PathForm}) {
-        const Report report = NoteOn(input, mode);
+        const auto explained = Explain(input, mode);
+        const Report& report = explained.report;
         for (const Note& note : report.notes) {
             Require(inside(note.where) && note.count >= 1, "a note points into the input");
             Require(!Describe(note, input).empty(), "a note has a sentence");
         }
         const auto converted = Convert(input, mode);
+        Require(explained.result == converted, "the explained result is the converted one");
         if (!converted) {
             const Where& where = converted.error().where;
             Require(inside(where), "a failure points into the input");

@@ -117,7 +117,7 @@ whole-no-result)
     ;;
 arguments)
     run '' 'page?a=1&b=' 'nope' 'p?c=%2F'
-    expect 'page//a/1\n\np//c/-percent-2F\n' 1 '^morvane-cli: argument 2: no result: '
+    expect 'page//a/1\n\np//c/-percent-2F\n' 1 '^morvane-cli: address 2: no result: '
     ;;
 bytes-not-utf8)
     run 'p\xff?k\x80=\xc3&e=\x00&v=\xfe\n'
@@ -299,11 +299,13 @@ reasons)
         printf '%s\n' "${inputs[i]}"
         printf 'morvane-cli: line %d: no result: %s\n' $((i + 1)) "${named[${reasons[i]}]:-${sentence[${reasons[i]}]}}" >>"$work/want-err"
     done >"$work/lines"
+    # A blank line is no address but a blank line, passed through quietly.
     run "$(cat "$work/lines")\n"
-    expect '\n\n\n\n\n' 1 . && expect_stderr "$work/want-err"
+    tail -n +2 "$work/want-err" >"$work/want-lines"
+    expect '\n\n\n\n\n' 1 . && expect_stderr "$work/want-lines"
     "$cli" "${inputs[@]}" >"$work/out" 2>"$work/err"
     status=$?
-    sed 's/: line /: argument /' "$work/want-err" >"$work/want-args"
+    sed 's/: line /: address /' "$work/want-err" >"$work/want-args"
     expect '\n\n\n\n\n' 1 . && expect_stderr "$work/want-args"
     for i in "${!inputs[@]}"; do
         printf '%s' "${inputs[i]}" >"$work/in"
@@ -319,9 +321,9 @@ file-argument)
     "$cli" "$work/urls.txt" 'page?a=1' "$work/no-such-file" >"$work/out" 2>"$work/err"
     status=$?
     cat >"$work/want-err" <<END
-morvane-cli: argument 1: no result: ${sentence[NoQuestionMark]}
-morvane-cli: argument 1: $work/urls.txt is a file; files are read from standard input: morvane-cli < $work/urls.txt
-morvane-cli: argument 3: no result: ${sentence[NoQuestionMark]}
+morvane-cli: address 1: no result: ${sentence[NoQuestionMark]}
+morvane-cli: address 1: $work/urls.txt is a file; files are read from standard input: morvane-cli < $work/urls.txt
+morvane-cli: address 3: no result: ${sentence[NoQuestionMark]}
 END
     expect '\npage//a/1\n\n' 1 . && expect_stderr "$work/want-err"
     # A file whose name is an address with a result is only an address.
@@ -414,7 +416,7 @@ docs-agree)
     # The usage text, the manual page and the README name the same options,
     # and every example in the manual page gives what it shows.
     source_dir=$(cd "$(dirname "$0")/.." && pwd)
-    man_text=$(sed 's/\\-/-/g' "$source_dir/packaging/morvane-cli.1")
+    man_text=$(sed 's/\\-/-/g' "$source_dir/packaging/morvane-cli.1.in")
     readme=$(sed -n '/^## morvane-cli$/,/^## /p' "$source_dir/README.md")
     "$cli" --help >"$work/help"
     help_options=$(grep -E '^  -' "$work/help" | grep -o -E -- '--?[a-z][a-z-]*' | sort -u)
@@ -430,11 +432,20 @@ docs-agree)
     done
     synopsis=$(head -n 1 "$work/help" | sed 's/^Usage: //')
     grep -q -F -- "$synopsis" <<<"$readme" || { echo "the README's synopsis is not '$synopsis'"; exit 1; }
-    man_synopsis=$(LC_ALL=C MANWIDTH=200 man -l "$source_dir/packaging/morvane-cli.1" 2>/dev/null | col -b |
+    man_synopsis=$(LC_ALL=C MANWIDTH=200 man -l "$source_dir/packaging/morvane-cli.1.in" 2>/dev/null | col -b |
         sed -n '/^SYNOPSIS/{n;p}' | sed 's/^ *//')
     [ "$man_synopsis" = "$synopsis" ] || { echo "the manual page's synopsis is '$man_synopsis'"; exit 1; }
+    # The window's page tells what its status line says and how to reach every note.
+    for words in '^\.SS The status line' 'Dropped 1 empty argument; kept 2\.' 'Shift\+F1'; do
+        grep -q -E -- "$words" "$source_dir/packaging/morvane.1.in" || { echo "morvane(1) lacks '$words'"; exit 1; }
+    done
+    # A source that man -l shows with a placeholder in it is named as a template.
+    for page in "$source_dir"/packaging/*.[1-8]; do
+        [ -e "$page" ] || continue
+        ! grep -q '@[A-Z_]*@' "$page" || { echo "$page holds a placeholder but is not named .in"; exit 1; }
+    done
     # Examples: each "$ COMMAND" line between .EX and .EE, then its output.
-    sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$source_dir/packaging/morvane-cli.1" | sed -n '/^\.EX/,/^\.EE/p' |
+    sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$source_dir/packaging/morvane-cli.1.in" | sed -n '/^\.EX/,/^\.EE/p' |
         grep -v -E '^\.E[XE]' | sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\e/\\/g' |
         awk -v dir="$work" '/^\$ / { n++; sub(/^\$ /, ""); print > (dir "/ex." n ".cmd"); printf "" > (dir "/ex." n ".want"); next }
                             n { print > (dir "/ex." n ".want") }'
@@ -473,7 +484,7 @@ notes)
 morvane-cli: line 1: note: Argument 1 loses "?id=5" behind a second "?".
 morvane-cli: line 3: note: Argument 1 loses "=y" behind a second "=".
 morvane-cli: line 4: note: Argument 1 carries the fragment "#top" along.
-morvane-cli: line 5: note: The space at the end counts as part of the last argument.
+morvane-cli: line 5: note: The space at the end is part of the last argument.
 morvane-cli: line 6: no result: Argument 2 ("flag") has no "=", so it has no path form.
 END
     expect_stderr "$work/want-err"
@@ -594,7 +605,16 @@ usage)
         expect '' 2 "^morvane-cli: --jobs takes a number from 1 to 1024, not '$jobs'$"
     done
     run '' --jobs
-    expect '' 2 "^morvane-cli: --jobs takes a number from 1 to 1024, not ''$"
+    expect '' 2 "^morvane-cli: option '--jobs' needs a number from 1 to 1024$"
+    run '' -j
+    expect '' 2 "^morvane-cli: option '-j' needs a number from 1 to 1024$"
+    # Short options combine and long ones may be shortened, as getopt_long takes them.
+    run '' -kj2 nope
+    expect 'nope\n' 0
+    run '' --not --tr 'p?a=1?x&b='
+    expect 'p?a=1\n' 0 '^morvane-cli: address 1: note: Argument 1 loses "\?x" behind a second "\?"\.$'
+    run '' --notes=1
+    expect '' 2 "^morvane-cli: option '--notes' takes no value$"
     run '' --version
     grep -q -E '^morvane-cli [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" && [ "$status" = 0 ] || { echo "--version"; exit 1; }
     ;;

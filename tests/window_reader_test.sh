@@ -224,10 +224,19 @@ drawn() {
     drawn_is 'p?a=1&q=x&&y=1' "$(reason 'p?a=1&q=x&&y=1')"
     # Quoted text that looks like markup.
     drawn_is 'p?a=1&<i>flag</i>' "$(reason 'p?a=1&<i>flag</i>')"
-    # A result: its summary and its note; a second note that does not fit
-    # beside them is counted (at the default font, DejaVu Sans 9 pt).
-    drawn_is 'p?a=1&c=x=<b>y' 'None empty, kept 2. Argument 2 loses "=<b>y" behind a second "=".'
-    drawn_is 'p?a=1&c=x=<b>y&d=2#top' 'None empty, kept 3. (+2 notes in the tooltip)'
+    # A result: its summary, and its notes counted when they do not fit
+    # beside it (at the default font, DejaVu Sans 9 pt).
+    drawn_is 'p?a=1&c=x=<b>y' 'No empty argument dropped; kept 2. (+1 note: Shift+F1)'
+    drawn_is 'p?a=1&c=x=<b>y&d=2#top' 'No empty argument dropped; kept 3. (+2 notes: Shift+F1)'
+    # "b=" looks empty: the note that says why it is kept shows in place of
+    # the summary that would seem to contradict it.
+    drawn_is 'p?a=1&b=#top' 'Argument 2 is kept: "#top" hides its empty value. (+1 note: Shift+F1)'
+    # A right-to-left override in the address is shown, not obeyed: the words
+    # around it keep their order.
+    input=$(printf 'https://e.example/p?a=1&\xe2\x80\xaeflag')
+    drawn_is "$input" 'Argument 2 ("\u202Eflag") has no "=", so it has no path form.'
+    [ "$(reason "$input")" = 'Argument 2 ("\u202Eflag") has no "=", so it has no path form.' ] ||
+        fail "the filter says '$(reason "$input")'"
     if [ -n "$shots" ]; then
         import -window "$window" "$shots/window-status.png"
         # The tooltip with every sentence, over the line.

@@ -78,11 +78,11 @@ QStringList StatusFor(const QPlainTextEdit* box, bool newMode)
 {
     const std::u16string input = Held(box).toStdU16String();
     const auto mode = newMode ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
-    const auto result = morvane::Convert(input, mode);
-    if (!result) {
-        return {QString::fromStdU16String(morvane::Describe(result.error(), input))};
+    const auto explained = morvane::Explain(input, mode);
+    if (!explained.result) {
+        return {QString::fromStdU16String(morvane::Describe(explained.result.error(), input))};
     }
-    const morvane::Report report = morvane::NoteOn(input, mode);
+    const morvane::Report& report = explained.report;
     QStringList sentences{QString::fromStdString(morvane::Summarize(report))};
     for (const morvane::Note& note : report.notes) {
         sentences << QString::fromStdU16String(morvane::Describe(note, input));
@@ -150,9 +150,10 @@ QStringList StatusSentences()
     }
     // One input for each note, with a typical short argument.
     for (const char16_t* input :
-         {u"p?a=1\nq", u"p?a=1\n", u"p?a=1 ", u"p?a=1\t", u"login?next=/cart?id=5&ref=", u"p?a=1&c=x=y",
-          u"p?a=x=y&c=1=2", u"p?a=1&b=2#top", u"p?a=1&b=#top", u"p?a=1&b=2#x="}) {
-        for (const morvane::Note& note : morvane::NoteOn(input, morvane::Mode::PathForm).notes) {
+         {u"p?a=1\nq\nr", u"p?a=1\n\n", u"  p?a=1", u"\t\tp?a=1", u" \tp?a=1", u"p?a=1  ", u"p?a=1\t\t",
+          u"p?a=1 \t", u"p#/search?q=x&page=", u"login?next=/cart?id=5&ref=", u"p?a=1&b=2?c=3&d=4",
+          u"p?a=1&c=x=y", u"p?a=x=y&c=1=2&d=3=4", u"p?a=1&b=2#top", u"p?a=1&b=#top", u"p?a=1&b=2#x="}) {
+        for (const morvane::Note& note : morvane::Explain(input, morvane::Mode::PathForm).report.notes) {
             sentences << QString::fromStdU16String(morvane::Describe(note, input));
         }
     }
@@ -576,15 +577,17 @@ private slots:
         // Pasted from a terminal: the line break keeps "sort=".
         QTest::newRow("endsInLineFeed") << "shop?q=shoes&sort=\n"
                                         << "shop?q=shoes&sort=\n"
-                                        << int(InputNote::EndsInLineBreak);
+                                        << int(InputNote::LineBreaksAtEnd);
         // A lone carriage return becomes a line break as it goes into the box.
         QTest::newRow("endsInCarriageReturn") << "p?a=1\r"
                                               << "p?a=1\n"
-                                              << int(InputNote::EndsInLineBreak);
+                                              << int(InputNote::LineBreaksAtEnd);
         QTest::newRow("endsInSpace") << "p?a=1 "
-                                     << "p?a=1 " << int(InputNote::EndsInSpace);
+                                     << "p?a=1 " << int(InputNote::SpacesAtEnd);
         QTest::newRow("endsInTab") << "p?a=1\t"
-                                   << "p?a=1\t" << int(InputNote::EndsInSpace);
+                                   << "p?a=1\t" << int(InputNote::TabsAtEnd);
+        QTest::newRow("startsWithSpace") << " p?a=1"
+                                         << " p?a=1" << int(InputNote::SpacesAtStart);
         QTest::newRow("twoLines") << "p?a=1\nq?b=2"
                                   << "p?a=1\nq" << int(InputNote::SeveralLines);
         QTest::newRow("twoLinesAndBreak") << "p?a=1\nq?b=2\n"
@@ -605,7 +608,8 @@ private slots:
         QCOMPARE(Held(c.text2), expected);
         // The note's own sentence about the text the box holds, or none.
         const std::u16string held = Held(c.text1).toStdU16String();
-        const auto notes = morvane::NoteOn(held, morvane::Mode::TrimOnly).notes;
+        const morvane::Report report = morvane::Explain(held, morvane::Mode::TrimOnly).report;
+        const auto& notes = report.notes;
         QStringList sentences;
         for (const morvane::Note& each : notes) {
             sentences << QString::fromStdU16String(morvane::Describe(each, held));
@@ -616,11 +620,11 @@ private slots:
         } else {
             QVERIFY(notes.empty());
         }
-        sentences.prepend(
-            QString::fromStdString(morvane::Summarize(morvane::NoteOn(held, morvane::Mode::TrimOnly))));
+        sentences.prepend(QString::fromStdString(morvane::Summarize(report)));
         QCOMPARE(c.status->accessibleDescription(), sentences.join(u' '));
         QCOMPARE(c.status->text(),
-                 StatusLine::Fitted(sentences, c.status->fontMetrics(), c.status->contentsRect().width()));
+                 StatusLine::Fitted(sentences, c.status->fontMetrics(), c.status->contentsRect().width(),
+                                    report.explaining > 0));
     }
 
     // Both boxes give out exactly what they hold, in every way out: the
@@ -993,7 +997,7 @@ private slots:
         QTest::addColumn<QStringList>("sentences");
         QTest::addColumn<QString>("asWideAs");
         QTest::addColumn<QString>("expected");
-        const QString summary = "Dropped 1 empty, kept 2.";
+        const QString summary = "Dropped 1 empty argument; kept 2.";
         const QString lost = "Argument 3 loses \"=y\" behind a second \"=\".";
         const QString carried = "Argument 2 carries the fragment \"#top\" along.";
         const QString all = summary + u' ' + lost + u' ' + carried;
@@ -1002,10 +1006,10 @@ private slots:
         QTest::newRow("3-all") << QStringList{summary, lost, carried} << all << all;
         // One letter short of all three.
         QTest::newRow("3-last-left-out") << QStringList{summary, lost, carried} << all.chopped(1)
-                                         << summary + u' ' + lost + " (+1 note in the tooltip)";
+                                         << summary + u' ' + lost + " (+1 note: Shift+F1)";
         QTest::newRow("3-two-left-out")
-            << QStringList{summary, lost, carried} << summary + " (+2 notes in the tooltip)"
-            << summary + " (+2 notes in the tooltip)";
+            << QStringList{summary, lost, carried} << summary + " (+2 notes: Shift+F1)"
+            << summary + " (+2 notes: Shift+F1)";
     }
 
     void statusLineFits()
@@ -1020,6 +1024,33 @@ private slots:
         QVERIFY(metrics.horizontalAdvance(line) <= width);
     }
 
+    // A note that explains the summary's counts shows beside it, or, when
+    // both do not fit, in its place.
+    void statusLineNoteLeads()
+    {
+        const QFontMetrics metrics(QApplication::font());
+        const QString summary = "No empty argument dropped; kept 2.";
+        const QString keeps = "Argument 2 is kept: \"#top\" hides its empty value.";
+        const QString other = "The space at the start is part of the address.";
+        const int both = metrics.horizontalAdvance(summary + u' ' + keeps + " (+1 note: Shift+F1)");
+        QCOMPARE(StatusLine::Fitted({summary, keeps, other}, metrics, both, true),
+                 summary + u' ' + keeps + " (+1 note: Shift+F1)");
+        QCOMPARE(StatusLine::Fitted({summary, keeps, other}, metrics, both - 1, true),
+                 keeps + " (+2 notes: Shift+F1)");
+        QCOMPARE(StatusLine::Fitted({summary, keeps, other}, metrics, both - 1, false),
+                 summary + " (+2 notes: Shift+F1)");
+
+        // In the window: the line never shows the summary alone when a note explains it.
+        c.newMode->setChecked(true);
+        for (const char* input : {"p?a=1&b=#top", " p?a=1&b=#top", "p?a=1&b=2#x=", "p?a=1&b= "}) {
+            c.text1->setPlainText(input);
+            c.trim->click();
+            const QStringList sentences = StatusFor(c.text1, true);
+            QVERIFY2(c.status->text().contains(sentences.at(1)),
+                     qPrintable(input + (" -> " + c.status->text())));
+        }
+    }
+
     // A first sentence too long for the line is cut short, and the count of
     // the others stays.
     void statusLineCutsTheFirst()
@@ -1028,7 +1059,7 @@ private slots:
         const QString first = "Argument 2 carries the fragment \"#top\" along.";
         const int width = metrics.horizontalAdvance(first);
         const QString line = StatusLine::Fitted({first, "Dropped 1 empty argument."}, metrics, width);
-        QVERIFY2(line.startsWith(first.left(10)) && line.endsWith(u"\u2026 (+1 note in the tooltip)"),
+        QVERIFY2(line.startsWith(first.left(10)) && line.endsWith(u"\u2026 (+1 note: Shift+F1)"),
                  qPrintable(line));
         QVERIFY(metrics.horizontalAdvance(line) <= width);
         const QString alone = StatusLine::Fitted({first}, metrics, width - 1);
@@ -1051,6 +1082,66 @@ private slots:
         QVERIFY(c.status->text() != sentences.join(u' '));
         c.status->resize(4 * c.status->width(), c.status->height());
         QCOMPARE(c.status->text(), sentences.join(u' '));
+    }
+
+    // Shift+F1 shows the focused control's What's This: the button and New
+    // Mode say what they do, and the lower box every sentence of the line
+    // under it, one to a line, notes that the line only counts included.
+    // Nothing moves, and the tab order stays.
+    void everySentenceByKeyboard()
+    {
+        // What the popup that Shift+F1 opens on the focused control shows, or
+        // nothing when none opens.
+        const auto whatsThisShown = [](QWidget* focused) -> QString {
+            focused->setFocus();
+            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == focused; })) {
+                return QStringLiteral("(no focus)");
+            }
+            QTest::keyClick(focused, Qt::Key_F1, Qt::ShiftModifier);
+            const auto popup = [] {
+                const QWidgetList tops = QApplication::topLevelWidgets();
+                const auto found = std::find_if(tops.cbegin(), tops.cend(), [](const QWidget* top) {
+                    return top->isVisible() && top->inherits("QWhatsThat");
+                });
+                return found == tops.cend() ? nullptr : *found;
+            };
+            if (!QTest::qWaitFor([&] { return popup() != nullptr; })) {
+                return QString();
+            }
+            QTest::keyClick(popup(), Qt::Key_Escape);
+            if (!QTest::qWaitFor([&] { return popup() == nullptr; })) {
+                return QStringLiteral("(the popup stays)");
+            }
+            QTextDocument plain;
+            plain.setHtml(focused->whatsThis());
+            return plain.toPlainText();
+        };
+        const QRect trimAt = c.trim->geometry();
+        const QRect newModeAt = c.newMode->geometry();
+        QVERIFY(whatsThisShown(c.trim).contains("Drops every argument with an empty value"));
+        QVERIFY(whatsThisShown(c.newMode).contains("rewrites the query into a path"));
+        QCOMPARE(c.trim->toolTip(), c.trim->whatsThis());
+        QCOMPARE(c.newMode->toolTip(), c.newMode->whatsThis());
+
+        c.text1->setPlainText("p?a=1&c=x=<b>y&d=2#top&e=");
+        c.trim->click();
+        const QStringList sentences = StatusFor(c.text1, true);
+        QCOMPARE(sentences.size(), 3);
+        QVERIFY2(c.status->text().endsWith("(+2 notes: Shift+F1)"), qPrintable(c.status->text()));
+        QCOMPARE(whatsThisShown(c.text2), sentences.join(u'\n'));
+        QCOMPARE(whatsThisShown(c.text1), sentences.join(u'\n'));
+        c.text1->setPlainText("page");
+        c.trim->click();
+        QCOMPARE(whatsThisShown(c.text2), StatusFor(c.text1, true).join(u'\n'));
+
+        QCOMPARE(c.trim->geometry(), trimAt);
+        QCOMPARE(c.newMode->geometry(), newModeAt);
+        c.text1->setFocus();
+        for (const QWidget* next : {static_cast<QWidget*>(c.text2), static_cast<QWidget*>(c.trim),
+                                    static_cast<QWidget*>(c.newMode), static_cast<QWidget*>(c.text1)}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
     }
 
     void resizingMovesNothing()

@@ -31,6 +31,13 @@ const char* const kTrimCaption = "&Trim URL Arguments";
 
 const char* const kText2Description = "The converted address. It can be edited and copied.";
 const char* const kOutOfMemory = "Not enough memory to convert this address; both boxes are as they were.";
+const char* const kTrimHelp =
+    "Drops every argument with an empty value, such as \"sort=\", from the address in the upper box "
+    "and puts the result in the lower box; with New Mode checked, the query is also rewritten into a path. "
+    "The line under the lower box sums up what was kept and dropped; Shift+F1 in either box "
+    "shows all of its notes.";
+const char* const kNewModeHelp = "When checked, Trim also rewrites the query into a path: "
+                                 "page?a=1&c=x%20y becomes page//a/1/c/x+y. It counts from the next Trim.";
 
 // The font Qt falls back on when no desktop sets one: the design's pixels
 // hold for it exactly.
@@ -135,6 +142,9 @@ Form1::Form1(QWidget* parent)
     cmdTrim->setObjectName(QStringLiteral("cmdTrim"));
     cmdTrim->setAccessibleDescription(
         QStringLiteral("Drops the empty arguments from the address and puts the result in the lower box."));
+    // Said to whoever asks, by pointing or by Shift+F1, without moving anything.
+    cmdTrim->setToolTip(QString::fromLatin1(kTrimHelp));
+    cmdTrim->setWhatsThis(QString::fromLatin1(kTrimHelp));
     // Enter presses the button only while it has the focus, as Space does;
     // outside a dialog that is all autoDefault changes. It is never the
     // default button, so Enter in a box still starts a new line.
@@ -146,6 +156,8 @@ Form1::Form1(QWidget* parent)
     setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
     chkNewMode->setObjectName(QStringLiteral("chkNewMode"));
     chkNewMode->setAccessibleDescription(QStringLiteral("When checked, the query is rewritten into a path."));
+    chkNewMode->setToolTip(QString::fromLatin1(kNewModeHelp));
+    chkNewMode->setWhatsThis(QString::fromLatin1(kNewModeHelp));
     chkNewMode->setChecked(true);
 
     // Kept as designed: checked, hidden, and read by nothing; screen readers
@@ -230,12 +242,12 @@ try {
     // New Mode is read once per activation; only a full check counts.
     const morvane::Mode mode =
         chkNewMode->checkState() == Qt::Checked ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
-    const auto result = morvane::Convert(input, mode);
-    if (!result) {
-        ShowNoResult(morvane::Describe(result.error(), input));
+    const auto explained = morvane::Explain(input, mode);
+    if (!explained.result) {
+        ShowNoResult(morvane::Describe(explained.result.error(), input));
         return;
     }
-    ShowResult(*result, morvane::NoteOn(input, mode), input);
+    ShowResult(*explained.result, explained.report, input);
 } catch (const std::bad_alloc&) {
     ShowStatus({QString::fromLatin1(kOutOfMemory)});
 }
@@ -249,7 +261,7 @@ void Form1::ShowResult(std::u16string_view text, const morvane::Report& report, 
         sentences << QString::fromStdU16String(morvane::Describe(note, input));
     }
     Text2->setPlainText(shown);
-    ShowStatus(sentences);
+    ShowStatus(sentences, report.explaining > 0);
 }
 
 // An emptied box, so that an earlier result cannot pass for this one.
@@ -260,10 +272,15 @@ void Form1::ShowNoResult(const std::u16string& sentence)
 }
 
 // The line announces itself; the lower box's description carries the same
-// sentences for whoever reaches the box later.
-void Form1::ShowStatus(const QStringList& sentences)
+// sentences for whoever reaches the box later, and the What's This of
+// either box shows them all, one to a line, to a keyboard user who cannot
+// point at the line's tooltip.
+void Form1::ShowStatus(const QStringList& sentences, bool noteLeads)
 {
-    lblStatus->Show(sentences);
+    lblStatus->Show(sentences, noteLeads);
     const QString base = QString::fromLatin1(kText2Description);
     Text2->setAccessibleDescription(lblStatus->wholeText() + u' ' + base);
+    for (TextBox* box : {Text1, Text2}) {
+        box->setWhatsThis(StatusLine::RichText(sentences));
+    }
 }

@@ -31,7 +31,7 @@ private:
     void KeepOutlinesVisible();
     void ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input);
     void ShowNoResult(const std::u16string& sentence);
-    void ShowStatus(const QStringList& sentences);
+    void ShowStatus(const QStringList& sentences, bool noteLeads = false);
 
     TextBox* Text1;
     TextBox* Text2;

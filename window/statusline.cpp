@@ -18,17 +18,21 @@ QAccessibleInterface* AsNotification(const QString& className, QObject* object)
     return nullptr;
 }
 
-// The sentences after the first are notes on the input.
+// The sentences after the first are notes on the input. The boxes' What's
+// This holds them all, for a user without a mouse.
 QString More(qsizetype count)
 {
-    return count == 1 ? QStringLiteral("(+1 note in the tooltip)")
-                      : QStringLiteral("(+%1 notes in the tooltip)").arg(count);
+    return count == 1 ? QStringLiteral("(+1 note: Shift+F1)")
+                      : QStringLiteral("(+%1 notes: Shift+F1)").arg(count);
 }
 
-// Shown as rich text, escaped, so that the tooltip too shows each sentence
-// as written, one to a line.
-QString ToolTip(const QStringList& sentences)
+} // namespace
+
+QString StatusLine::RichText(const QStringList& sentences)
 {
+    if (sentences.isEmpty()) {
+        return {};
+    }
     QStringList escaped;
     for (const QString& sentence : sentences) {
         escaped << sentence.toHtmlEscaped();
@@ -36,8 +40,6 @@ QString ToolTip(const QStringList& sentences)
     return QStringLiteral("<p style=\"white-space:pre\">") + escaped.join(QStringLiteral("<br>")) +
            QStringLiteral("</p>");
 }
-
-} // namespace
 
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
 {
@@ -48,11 +50,12 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
     setAccessibleName(QStringLiteral("Status"));
 }
 
-void StatusLine::Show(const QStringList& sentences)
+void StatusLine::Show(const QStringList& sentences, bool noteLeads)
 {
     sentences_ = sentences;
+    noteLeads_ = noteLeads;
     Refit();
-    setToolTip(sentences.isEmpty() ? QString() : ToolTip(sentences));
+    setToolTip(RichText(sentences));
     setAccessibleDescription(wholeText());
     if (!sentences.isEmpty()) {
         QAccessibleEvent shown(this, QAccessible::ObjectShow);
@@ -65,24 +68,37 @@ QString StatusLine::wholeText() const
     return sentences_.join(u' ');
 }
 
-QString StatusLine::Fitted(const QStringList& sentences, const QFontMetrics& metrics, int width)
+QString StatusLine::Fitted(const QStringList& sentences, const QFontMetrics& metrics, int width,
+                           bool noteLeads)
 {
-    // As many whole sentences as fit, in order, and how many are left out.
-    for (qsizetype shown = sentences.size(); shown > 0; --shown) {
-        QString line = sentences.mid(0, shown).join(u' ');
-        if (shown < sentences.size()) {
-            line += u' ' + More(sentences.size() - shown);
+    // As many whole sentences as fit, in order, and how many are left out;
+    // at least `fewest`, or nothing.
+    const auto fit = [&](const QStringList& ordered, qsizetype fewest) -> QString {
+        for (qsizetype shown = ordered.size(); shown >= fewest && shown > 0; --shown) {
+            QString line = ordered.mid(0, shown).join(u' ');
+            if (shown < ordered.size()) {
+                line += u' ' + More(ordered.size() - shown);
+            }
+            if (metrics.horizontalAdvance(line) <= width) {
+                return line;
+            }
         }
-        if (metrics.horizontalAdvance(line) <= width) {
-            return line;
-        }
-    }
-    if (sentences.isEmpty()) {
         return {};
+    };
+    QStringList ordered = sentences;
+    if (noteLeads && sentences.size() > 1) {
+        // A note that explains the summary's counts shows with it, or else in its place.
+        if (QString both = fit(sentences, 2); !both.isEmpty()) {
+            return both;
+        }
+        ordered.swapItemsAt(0, 1);
+    }
+    if (QString line = fit(ordered, 1); !line.isEmpty() || ordered.isEmpty()) {
+        return line;
     }
     // Not even the first one fits: it is cut short, the count kept.
-    const QString more = sentences.size() > 1 ? u' ' + More(sentences.size() - 1) : QString();
-    return metrics.elidedText(sentences.first(), Qt::ElideRight, width - metrics.horizontalAdvance(more)) +
+    const QString more = ordered.size() > 1 ? u' ' + More(ordered.size() - 1) : QString();
+    return metrics.elidedText(ordered.first(), Qt::ElideRight, width - metrics.horizontalAdvance(more)) +
            more;
 }
 
@@ -102,5 +118,5 @@ void StatusLine::changeEvent(QEvent* event)
 
 void StatusLine::Refit()
 {
-    setText(Fitted(sentences_, fontMetrics(), contentsRect().width()));
+    setText(Fitted(sentences_, fontMetrics(), contentsRect().width(), noteLeads_));
 }

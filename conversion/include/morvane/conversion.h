@@ -171,7 +171,11 @@ enum class Mode { TrimOnly, PathForm };
 [[nodiscard]] std::string EncodeBrackets(std::string_view text);
 [[nodiscard]] std::u16string EncodeBrackets(std::u16string_view text);
 
-// What the user reads.
+// What the user reads. A sentence quotes the input with every character that could hide or reorder the
+// words around it shown as an escape: "\n", "\t", "\x1B" for ASCII controls, "\u202E" for C1 controls,
+// bidirectional controls and the line and paragraph separators, and, in bytes, "\xFF" for each byte that
+// is not part of UTF-8. In UTF-16 each quote is also isolated (U+2068 ... U+2069), so that a right-to-left
+// quote cannot reorder the sentence around it.
 
 /// A sentence for the user, the same in every front end: EmptyInput -> "There is no address to convert.".
 [[nodiscard]] std::string_view Describe(NoResult reason);
@@ -180,26 +184,36 @@ enum class Mode { TrimOnly, PathForm };
 [[nodiscard]] std::string Describe(const Failure& failure, std::string_view input);
 [[nodiscard]] std::u16string Describe(const Failure& failure, std::u16string_view input);
 
-/// What the rules do with an input that a user may not expect; none of it changes the result.
+/// What the rules do with an input that a user may not expect; none of it changes the result. A line
+/// ends at "\n" ("\r\n" is one break); in UTF-16, the text of a text box, also at U+2028 and U+2029,
+/// which such a box shows as line breaks. A lone "\r" ends no line, as it ends none in a stream of lines.
 enum class InputNote {
-    SeveralLines,          // a line break with text after it: all lines are one address
-    EndsInLineBreak,       // the last argument ends in the line break, not in "="
-    EndsInSpace,           // the last argument ends in a space or a tab
-    LostAfterQuestionMark, // a second "?" cuts the first argument short; in path form a later one ends the
-                           // query
-    LostAfterEquals,       // path form: a value's text from a second "=" on is left out ("a=x=y" loses "=y")
-    FragmentCarried,       // a "#" fragment is carried along inside an argument
-    FragmentKeepsEmpty,    // "b=#top": the fragment keeps an argument with an empty value
-    FragmentDropped,       // "b=2#x=": the fragment ends in "=", so its whole argument is dropped
+    SeveralLines,         // text after a line break: all lines are one address; `count` lines
+    LineBreaksAtEnd,      // the last argument ends in `count` line breaks, not in "="
+    SpacesAtStart,        // `count` spaces in front of the address belong to it
+    TabsAtStart,          // the same for tabs
+    SpacesAndTabsAtStart, // the same for both mixed
+    SpacesAtEnd,          // the last argument ends in `count` spaces, not in "="
+    TabsAtEnd,            // the same for tabs
+    SpacesAndTabsAtEnd,   // the same for both mixed
+    QueryInFragment,      // a "#" in front of the first "?": the query read lies inside the fragment
+    FirstCutShort,        // a second "?" cuts the first argument short; what follows up to the "&" is lost
+    QueryEndsEarly,       // path form: the "?" in a later argument ends the query there
+    LostAfterEquals,      // path form: a value's text from a second "=" on is left out ("a=x=y" loses "=y")
+    FragmentCarried,      // a "#" fragment is carried along inside an argument, as far as it survives
+    FragmentKeepsEmpty,   // "b=#top": the fragment keeps an argument with an empty value
+    FragmentDropped,      // "b=2#x=": the fragment ends in "=", so its whole argument is dropped
 };
 
 /// Every note, in declaration order: kEveryInputNote[0] -> InputNote::SeveralLines.
 inline constexpr InputNote kEveryInputNote[] = {
-    InputNote::SeveralLines,          InputNote::EndsInLineBreak, InputNote::EndsInSpace,
-    InputNote::LostAfterQuestionMark, InputNote::LostAfterEquals, InputNote::FragmentCarried,
-    InputNote::FragmentKeepsEmpty,    InputNote::FragmentDropped};
+    InputNote::SeveralLines,    InputNote::LineBreaksAtEnd,      InputNote::SpacesAtStart,
+    InputNote::TabsAtStart,     InputNote::SpacesAndTabsAtStart, InputNote::SpacesAtEnd,
+    InputNote::TabsAtEnd,       InputNote::SpacesAndTabsAtEnd,   InputNote::QueryInFragment,
+    InputNote::FirstCutShort,   InputNote::QueryEndsEarly,       InputNote::LostAfterEquals,
+    InputNote::FragmentCarried, InputNote::FragmentKeepsEmpty,   InputNote::FragmentDropped};
 
-/// One note: what, where (the first time), and how many times it applies.
+/// One note: what, where (the first time), and how many: lines, breaks, blanks, or arguments.
 struct Note {
     InputNote kind = InputNote::SeveralLines;
     Where where;
@@ -207,24 +221,35 @@ struct Note {
     bool operator==(const Note&) const = default;
 };
 
-/// What a conversion keeps and drops, and its notes in input order.
+/// What a conversion keeps and drops, and its notes: first those that explain why the counts differ from
+/// what the input seems to hold (an argument that looks empty but is kept, or looks kept but is dropped,
+/// or arguments the query leaves out), then the others; each group in input order.
 struct Report {
     std::size_t kept = 0;    // arguments in the result (pairs, in path form)
     std::size_t dropped = 0; // arguments dropped for ending in "="
     std::vector<Note> notes;
+    std::size_t explaining = 0; // how many of the first notes explain the counts
     bool operator==(const Report&) const = default;
 };
 
-/// The report on an input: ("p?a=1&b=&c=x=y", PathForm) -> {2, 1, {{LostAfterEquals, {3, 12, 2}}}}.
-[[nodiscard]] Report NoteOn(std::string_view input, Mode mode);
-[[nodiscard]] Report NoteOn(std::u16string_view input, Mode mode);
+/// A result with the report on it; the report is empty when there is no result.
+template <typename CharT>
+struct Explained {
+    Result<std::basic_string<CharT>> result;
+    Report report;
+};
+
+/// The result, as Convert gives it, and the report, from one walk over the input:
+/// Explain("p?a=1&b=&c=x=y", PathForm) -> {"p//a/1/c/x", {2, 1, {{LostAfterEquals, {3, 12, 2}}}}}.
+[[nodiscard]] Explained<char> Explain(std::string_view input, Mode mode);
+[[nodiscard]] Explained<char16_t> Explain(std::u16string_view input, Mode mode);
 
 /// One sentence for a note, quoting the text it is about: ({LostAfterEquals, {3, 12, 2}}, "p?a=1&b=&c=x=y")
 /// -> "Argument 3 loses \"=y\" behind a second \"=\"."
 [[nodiscard]] std::string Describe(const Note& note, std::string_view input);
 [[nodiscard]] std::u16string Describe(const Note& note, std::u16string_view input);
 
-/// The summary of a result: {kept 2, dropped 1} -> "Dropped 1 empty, kept 2."
+/// The summary of a result: {kept 2, dropped 1} -> "Dropped 1 empty argument; kept 2."
 [[nodiscard]] std::string Summarize(const Report& report);
 
 } // namespace morvane

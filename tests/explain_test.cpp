@@ -1,0 +1,495 @@
+// What a user is told about an input: the report that Explain gives with
+// the result, and the sentences made of it.
+#include "printers.h"
+#include "step_by_step.h"
+#include <morvane/conversion.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using morvane::InputNote;
+using morvane::Mode;
+using morvane::step_by_step::Utf8To;
+
+// Every table is written in UTF-8 and run over both code units, unless a row
+// says otherwise: the bytes as they stand, and their UTF-16 decoding.
+template <typename CharT>
+class Explain : public ::testing::Test {
+protected:
+    using Text = std::basic_string<CharT>;
+    using View = std::basic_string_view<CharT>;
+    static Text U(std::string_view utf8) { return Utf8To<CharT>(utf8); }
+    static constexpr bool kUtf16 = sizeof(CharT) == 2;
+};
+using CodeUnits = ::testing::Types<char, char16_t>;
+TYPED_TEST_SUITE(Explain, CodeUnits);
+
+// Where a row holds: in both code units, or only in one of them.
+enum class In { Both, Bytes, Utf16 };
+
+template <typename CharT>
+bool Holds(In in)
+{
+    return in == In::Both || (in == In::Utf16) == (sizeof(CharT) == 2);
+}
+
+// The text a Where points at.
+template <typename CharT>
+std::basic_string<CharT> At(std::basic_string_view<CharT> text, const morvane::Where& where)
+{
+    return std::basic_string<CharT>(text.substr(where.offset, where.length));
+}
+
+// The sentence without the isolates that UTF-16 puts around each quote, which
+// a test of its own checks.
+template <typename CharT>
+std::basic_string<CharT> WithoutIsolates(std::basic_string<CharT> sentence)
+{
+    if constexpr (sizeof(CharT) == 2) {
+        std::erase_if(sentence, [](CharT unit) { return unit == CharT(0x2068) || unit == CharT(0x2069); });
+    }
+    return sentence;
+}
+
+// The result is Convert's, the report aside, over inputs made of the units
+// the rules act on.
+TYPED_TEST(Explain, GivesTheConvertedResult)
+{
+    std::vector<std::string> inputs = {
+        "", "page", "page?", "page?a=", "page?a=1&b=&c=x%20y", "page?&a=1", "page?a=&&b=1", "page?a=&",
+        "page?a=1&&b=2", "page?a=1&flag", "page?x?y&a=1",
+        "page?a=1&b=2?c=3&d=", "page?f%5Bx%5D=1&q=a%2Fb&r=c%26d", "page?%2]F=1",
+        // An empty first pair that ends the query is no pair.
+        "p?=&?x&b=1", "p?&?x&b=1"};
+    std::mt19937 random(18);
+    const std::string_view alphabet = "?&=#[]%25BDF \n\rab";
+    for (int i = 0; i < 20000; ++i) {
+        std::string input;
+        for (auto length = random() % 14; length > 0; --length) {
+            input.push_back(alphabet[random() % alphabet.size()]);
+        }
+        inputs.push_back(input);
+    }
+    for (const std::string& utf8 : inputs) {
+        const auto input = this->U(utf8);
+        for (const Mode mode : {Mode::TrimOnly, Mode::PathForm}) {
+            const auto explained = morvane::Explain(typename TestFixture::View(input), mode);
+            ASSERT_EQ(explained.result, morvane::Convert(typename TestFixture::View(input), mode))
+                << "input \"" << utf8 << "\", mode " << int(mode);
+            if (!explained.result) {
+                ASSERT_EQ(explained.report, morvane::Report{}) << utf8;
+            }
+        }
+    }
+}
+
+struct ExpectedNote {
+    InputNote kind;
+    std::size_t argument;
+    std::string_view text;
+    std::size_t count = 1;
+};
+
+struct NoteRow {
+    const char* name;
+    std::string_view input;
+    Mode mode;
+    std::size_t kept;
+    std::size_t dropped;
+    std::vector<ExpectedNote> notes;
+    In in = In::Both;
+};
+
+TYPED_TEST(Explain, Report)
+{
+    const Mode both = Mode::PathForm;
+    const Mode trim = Mode::TrimOnly;
+    static const NoteRow rows[] = {
+        // Losing only empty arguments, or nothing, is no news.
+        {"none-plain", "shop?q=shoes&sort=", both, 1, 1, {}},
+        {"none-empty", "", both, 0, 0, {}},
+        {"none-spaceInside", "shop?q=red shoes", both, 1, 0, {}},
+        {"none-onlyQuestion", "page?", both, 0, 0, {}},
+        {"none-onlyQuestionTrimmed", "page?", trim, 1, 0, {}},
+        // Line breaks at the end, however many, are one ending; each is counted.
+        {"end-lf", "shop?q=shoes&sort=\n", both, 2, 0, {{InputNote::LineBreaksAtEnd, 2, "\n"}}},
+        {"end-crlf", "shop?q=shoes\r\n", both, 1, 0, {{InputNote::LineBreaksAtEnd, 1, "\r\n"}}},
+        {"end-blankLines", "shop?q=shoes\n\n", both, 1, 0, {{InputNote::LineBreaksAtEnd, 1, "\n\n", 2}}},
+        {"end-lineSeparator",
+         "shop?q=shoes\u2028",
+         both,
+         1,
+         0,
+         {{InputNote::LineBreaksAtEnd, 1, "\u2028"}},
+         In::Utf16},
+        {"end-lineSeparatorBytes", "shop?q=shoes\u2028", both, 1, 0, {}, In::Bytes},
+        {"end-lostBehindQuestion", "p?a=1&b=2?c\n", both, 2, 0, {{InputNote::QueryEndsEarly, 2, "?c\n"}}},
+        // Text after a line break is a second line; a lone CR breaks no line.
+        {"lines-two",
+         "p?a=1\nq?b=2",
+         trim,
+         1,
+         0,
+         {{InputNote::SeveralLines, 0, "\n", 2}, {InputNote::FirstCutShort, 1, "?b=2"}}},
+        {"lines-three", "p?a=1\nq\r\nr", trim, 1, 0, {{InputNote::SeveralLines, 0, "\n", 3}}},
+        {"lines-leadingBreak", "\np?a=1", both, 1, 0, {{InputNote::SeveralLines, 0, "\n", 2}}},
+        {"lines-loneCr", "p?a=1\rq", trim, 1, 0, {}},
+        {"lines-loneCrAtEnd", "p?a=1\r", trim, 1, 0, {}},
+        {"lines-paragraphSeparator",
+         "p?a=1\u2029q",
+         trim,
+         1,
+         0,
+         {{InputNote::SeveralLines, 0, "\u2029", 2}},
+         In::Utf16},
+        {"lines-paragraphSeparatorBytes", "p?a=1\u2029q", trim, 1, 0, {}, In::Bytes},
+        // Spaces and tabs at either end, told apart and counted.
+        {"blank-end", "shop?q=shoes ", both, 1, 0, {{InputNote::SpacesAtEnd, 1, " "}}},
+        {"blank-endTwo", "shop?q=shoes  ", both, 1, 0, {{InputNote::SpacesAtEnd, 1, "  ", 2}}},
+        {"blank-endTab", "shop?q=shoes\t", both, 1, 0, {{InputNote::TabsAtEnd, 1, "\t"}}},
+        {"blank-endMixed", "shop?q=shoes \t", both, 1, 0, {{InputNote::SpacesAndTabsAtEnd, 1, " \t", 2}}},
+        {"blank-start", " shop?q=shoes", both, 1, 0, {{InputNote::SpacesAtStart, 0, " "}}},
+        {"blank-startTabs", "\t\tshop?q=1", both, 1, 0, {{InputNote::TabsAtStart, 0, "\t\t", 2}}},
+        {"blank-startMixed", "\t shop?q=1", both, 1, 0, {{InputNote::SpacesAndTabsAtStart, 0, "\t ", 2}}},
+        {"blank-both",
+         "  p?a=1 ",
+         both,
+         1,
+         0,
+         {{InputNote::SpacesAtStart, 0, "  ", 2}, {InputNote::SpacesAtEnd, 1, " "}}},
+        {"blank-thenBreak", "shop?q=shoes \n", both, 1, 0, {{InputNote::LineBreaksAtEnd, 1, "\n"}}},
+        {"blank-lostBehindEquals", "p?a=x=y ", both, 1, 0, {{InputNote::LostAfterEquals, 1, "=y "}}},
+        {"blank-lostBehindCut", "p?a=1?x ", trim, 1, 0, {{InputNote::FirstCutShort, 1, "?x "}}},
+        // A second "?" in the first argument cuts it short in either mode;
+        // in path form, a "?" in a kept later argument ends the query.
+        {"question-first",
+         "login?next=/cart?id=5&ref=",
+         trim,
+         1,
+         1,
+         {{InputNote::FirstCutShort, 1, "?id=5"}}},
+        {"question-firstDecides", "p?a=?x=1&b=2", trim, 1, 1, {{InputNote::FirstCutShort, 1, "?x=1"}}},
+        {"question-later", "page?a=1&b=2?c=3&d=4", both, 2, 0, {{InputNote::QueryEndsEarly, 2, "?c=3&d=4"}}},
+        {"question-laterTrimmed", "page?a=1&b=2?c=3&d=4", trim, 3, 0, {}},
+        {"question-inDropped", "page?a=1&b=2?c=", both, 1, 1, {}},
+        {"question-emptyFirstPair", "p?a=&?x&b=1", both, 0, 1, {{InputNote::QueryEndsEarly, 2, "?x&b=1"}}},
+        // In path form a value ends at its second "="; each loss is counted.
+        {"equals-one", "p?a=1&b=&c=x=y", both, 2, 1, {{InputNote::LostAfterEquals, 3, "=y"}}},
+        {"equals-three", "p?a=x=y&b=1=2=3&c=d=", both, 2, 1, {{InputNote::LostAfterEquals, 1, "=y", 2}}},
+        {"equals-trimOnly", "p?a=x=y", trim, 1, 0, {}},
+        // A fragment stays inside the argument that holds it, quoted as far as it survives.
+        {"fragment-carried", "p?a=1&b=2#top", both, 2, 0, {{InputNote::FragmentCarried, 2, "#top"}}},
+        {"fragment-keepsEmpty", "p?a=1&b=#top", trim, 2, 0, {{InputNote::FragmentKeepsEmpty, 2, "#top"}}},
+        {"fragment-keepsEmptyPath", "p?a=1&b=#top", both, 2, 0, {{InputNote::FragmentKeepsEmpty, 2, "#top"}}},
+        {"fragment-dropped", "p?a=1&b=2#x=", both, 1, 1, {{InputNote::FragmentDropped, 2, "#x="}}},
+        {"fragment-beforeLaterQuestion",
+         "p?a=1&b=2#sec?x=1",
+         both,
+         2,
+         0,
+         {{InputNote::FragmentCarried, 2, "#sec"}, {InputNote::QueryEndsEarly, 2, "?x=1"}}},
+        {"fragment-beforeLaterQuestionTrimmed",
+         "p?a=1&b=2#sec?x=1",
+         trim,
+         2,
+         0,
+         {{InputNote::FragmentCarried, 2, "#sec?x=1"}}},
+        {"fragment-beforeEquals",
+         "p?a=1&c=x#t=y",
+         both,
+         2,
+         0,
+         {{InputNote::FragmentCarried, 2, "#t"}, {InputNote::LostAfterEquals, 2, "=y"}}},
+        // A fragment in text that is left out anyway is told once, as part of it.
+        {"fragment-lostBehindQuestion", "p?a=1?x#y", trim, 1, 0, {{InputNote::FirstCutShort, 1, "?x#y"}}},
+        {"fragment-lostBehindEquals",
+         "p?a=1&c=x=y#top",
+         both,
+         2,
+         0,
+         {{InputNote::LostAfterEquals, 2, "=y#top"}}},
+        {"fragment-behindEqualsTrimmed",
+         "p?a=1&c=x=y#top",
+         trim,
+         2,
+         0,
+         {{InputNote::FragmentCarried, 2, "#top"}}},
+        {"fragment-lostBehindLaterQuestion",
+         "p?a=1&b=2?c#d",
+         both,
+         2,
+         0,
+         {{InputNote::QueryEndsEarly, 2, "?c#d"}}},
+        // A "#" in front of the "?": the query read lies inside the fragment.
+        {"fragment-beforeQuery", "p#frag?a=1&b=", both, 1, 1, {{InputNote::QueryInFragment, 0, "#frag"}}},
+        {"fragment-hashRouted",
+         "https://app.example/#/search?q=x&page=",
+         both,
+         1,
+         1,
+         {{InputNote::QueryInFragment, 0, "#/search"}}},
+        // A note that explains the counts comes first, whatever stands before it.
+        {"order-keepsEmptyFirst",
+         "p?a=x=y&b=#top",
+         both,
+         2,
+         0,
+         {{InputNote::FragmentKeepsEmpty, 2, "#top"}, {InputNote::LostAfterEquals, 1, "=y"}}},
+        {"order-blankKeepsEmpty",
+         " p?a=1&b= ",
+         trim,
+         2,
+         0,
+         {{InputNote::SpacesAtEnd, 2, " "}, {InputNote::SpacesAtStart, 0, " "}}},
+        {"order-cutDecides",
+         "p?x=1#f?y=",
+         trim,
+         1,
+         0,
+         {{InputNote::FirstCutShort, 1, "?y="}, {InputNote::FragmentCarried, 1, "#f"}}},
+        {"order-queryEndsBeforeMore",
+         "p?a=1#f&b=2?c&d=4",
+         both,
+         2,
+         0,
+         {{InputNote::QueryEndsEarly, 2, "?c&d=4"}, {InputNote::FragmentCarried, 1, "#f"}}},
+    };
+    for (const NoteRow& row : rows) {
+        if (!Holds<TypeParam>(row.in)) {
+            continue;
+        }
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        const auto input = this->U(row.input);
+        const typename TestFixture::View view(input);
+        const morvane::Report report = morvane::Explain(view, row.mode).report;
+        EXPECT_EQ(report.kept, row.kept);
+        EXPECT_EQ(report.dropped, row.dropped);
+        ASSERT_EQ(report.notes.size(), row.notes.size()) << ::testing::PrintToString(report.notes);
+        for (std::size_t i = 0; i < row.notes.size(); ++i) {
+            const morvane::Note& note = report.notes[i];
+            EXPECT_EQ(note.kind, row.notes[i].kind) << "note " << i;
+            EXPECT_EQ(note.where.argument, row.notes[i].argument) << "note " << i;
+            EXPECT_EQ(At(view, note.where), this->U(row.notes[i].text)) << "note " << i;
+            EXPECT_EQ(note.count, row.notes[i].count) << "note " << i;
+        }
+    }
+}
+
+// The notes that explain why the counts differ from what the input seems to
+// hold are counted, and stand first.
+TYPED_TEST(Explain, NotesThatExplainTheCounts)
+{
+    struct Row {
+        std::string_view input;
+        Mode mode;
+        std::size_t explaining;
+    };
+    static const Row rows[] = {
+        {"p?a=1&b=#top", Mode::PathForm, 1},   {"p?a=1&b=2#x=", Mode::TrimOnly, 1},
+        {"p?a=1&b= ", Mode::TrimOnly, 1},      {"p?a=1&b=\n", Mode::PathForm, 1},
+        {"p?a=?x=1&b=2", Mode::TrimOnly, 1},   {"p?a=1&b=2?c&d=4", Mode::PathForm, 1},
+        {"p?a=x=y&b=#top", Mode::PathForm, 1}, {"p?a=1&b=2#top", Mode::PathForm, 0},
+        {"p?a=1?x", Mode::TrimOnly, 0},        {"p?a=1 ", Mode::TrimOnly, 0},
+        {"p?a=1&b=2?c", Mode::PathForm, 0},    {" p?a=1", Mode::TrimOnly, 0},
+    };
+    for (const Row& row : rows) {
+        const auto input = this->U(row.input);
+        EXPECT_EQ(morvane::Explain(typename TestFixture::View(input), row.mode).report.explaining,
+                  row.explaining)
+            << row.input;
+    }
+}
+
+struct SentenceRow {
+    const char* name;
+    std::string_view input;
+    std::string_view sentence;
+};
+
+// The sentences as a user reads them: the argument named, its text quoted.
+TYPED_TEST(Explain, FailureSentencesNameTheArgument)
+{
+    static const SentenceRow rows[] = {
+        {"flag", "page?a=1&flag", R"(Argument 2 ("flag") has no "=", so it has no path form.)"},
+        {"adjacentAmps", "page?a=1&&b=2", R"(Argument 2 is empty (as in "&&"), so it has no path form.)"},
+        {"trailingAmp", "page?a=1&", R"(The empty argument after the last "&" has no path form.)"},
+        {"emptyFirst", "page?&a=1", R"(The empty argument between "?" and "&" has no path form.)"},
+        {"emptyBeforeQuestion", "page?a=1&?b=2",
+         R"(Argument 2 is empty before its "?", so it has no path form.)"},
+        {"nothingLeft", "page?a=", "Every argument has an empty value, so none is left."},
+        // A long argument is cut without splitting a character; breaks show as escapes.
+        {"long", "p?a=1&abcdefghijklmnopqrstuvwxyz",
+         R"(Argument 2 ("abcdefghijklmnopqrst...") has no "=", so it has no path form.)"},
+        {"longAstral", "p?a=1&abcdefghijklmnopqrs😀",
+         R"(Argument 2 ("abcdefghijklmnopqrs...") has no "=", so it has no path form.)"},
+        {"lineBreak", "p?a=1&x\ny", R"(Argument 2 ("x\ny") has no "=", so it has no path form.)"},
+    };
+    for (const SentenceRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        const auto input = this->U(row.input);
+        const auto explained = morvane::Explain(typename TestFixture::View(input), Mode::PathForm);
+        ASSERT_FALSE(explained.result);
+        EXPECT_EQ(
+            WithoutIsolates(morvane::Describe(explained.result.error(), typename TestFixture::View(input))),
+            this->U(row.sentence));
+    }
+}
+
+// Text from the input cannot change what a sentence says: what could hide or
+// reorder the words around it is shown by its number.
+TYPED_TEST(Explain, QuotesShowHiddenCharactersAsEscapes)
+{
+    static const SentenceRow rows[] = {
+        {"rightToLeftOverride", "https://e.example/p?a=1&\u202Eflag", R"(\u202Eflag)"},
+        {"embeddings", "p?a=1&\u202A\u202B\u202Cx\u202D", R"(\u202A\u202B\u202Cx\u202D)"},
+        {"isolates", "p?a=1&\u2066\u2067\u2068x\u2069", R"(\u2066\u2067\u2068x\u2069)"},
+        {"marks", "p?a=1&\u200E\u200F\u061C", R"(\u200E\u200F\u061C)"},
+        {"c1", "p?a=1&\u0085x\u009B", R"(\u0085x\u009B)"},
+        {"separators", "p?a=1&x\u2028y\u2029", R"(x\u2028y\u2029)"},
+        {"ascii", "p?a=1&\x1B[31m\x7F\t\r", R"(\x1B[31m\x7F\t\r)"},
+        // Letters of any script stay as they are.
+        {"letters", "p?a=1&café😀אב", "café😀אב"},
+    };
+    for (const SentenceRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto input = this->U(row.input);
+        const auto explained = morvane::Explain(typename TestFixture::View(input), Mode::PathForm);
+        ASSERT_EQ(explained.result, morvane::NoResult::ArgumentWithoutEquals);
+        const std::string sentence =
+            "Argument 2 (\"" + std::string(row.sentence) + "\") has no \"=\", so it has no path form.";
+        EXPECT_EQ(
+            WithoutIsolates(morvane::Describe(explained.result.error(), typename TestFixture::View(input))),
+            this->U(sentence));
+    }
+    // A result stays exact: only what is told changes.
+    const auto input = this->U("p?a=\u202E1&b=\u0085");
+    EXPECT_EQ(morvane::Explain(typename TestFixture::View(input), Mode::PathForm).result,
+              this->U("p//a/\u202E1/b/\u0085"));
+}
+
+// In bytes, each byte that is not part of UTF-8 is shown by its number.
+TEST(ExplainBytes, QuotesShowBytesThatAreNotUtf8)
+{
+    static const SentenceRow rows[] = {
+        {"invalid", "p?a=1&\xFF\xFEx", R"(\xFF\xFEx)"},
+        {"loneContinuation", "p?a=1&\x85", R"(\x85)"},
+        {"overlong", "p?a=1&\xC0\xAF", R"(\xC0\xAF)"},
+        {"surrogate", "p?a=1&\xED\xA0\x80", R"(\xED\xA0\x80)"},
+        {"beyondUnicode", "p?a=1&\xF4\x90\x80\x80", R"(\xF4\x90\x80\x80)"},
+        {"cutShort", "p?a=1&x\xE2\x80", R"(x\xE2\x80)"},
+        {"c1", "p?a=1&\xC2\x85", R"(\u0085)"},
+        {"twoByteLetter", "p?a=1&\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const SentenceRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto explained = morvane::Explain(row.input, Mode::PathForm);
+        ASSERT_EQ(explained.result, morvane::NoResult::ArgumentWithoutEquals);
+        EXPECT_EQ(morvane::Describe(explained.result.error(), row.input),
+                  "Argument 2 (\"" + std::string(row.sentence) + "\") has no \"=\", so it has no path form.");
+    }
+}
+
+// In UTF-16, the text of a window that lays out text of either direction,
+// each quote is isolated, so that right-to-left text cannot pull the words
+// around it into its own order.
+TEST(ExplainUtf16, QuotesAreIsolated)
+{
+    const std::u16string input = u"p?a=1&\u05E9\u05DC\u05D5\u05DD";
+    const auto explained = morvane::Explain(input, Mode::PathForm);
+    ASSERT_FALSE(explained.result);
+    EXPECT_EQ(morvane::Describe(explained.result.error(), input),
+              u"Argument 2 (\"\u2068\u05E9\u05DC\u05D5\u05DD\u2069\") has no \"=\", so it has no path form.");
+    const std::u16string lone = u"p?a=1&x\xD800";
+    EXPECT_EQ(morvane::Describe(morvane::Explain(lone, Mode::PathForm).result.error(), lone),
+              u"Argument 2 (\"\u2068x\\uD800\u2069\") has no \"=\", so it has no path form.");
+    const std::u16string cut = u"p?a=1&b=2?\u05D0bcdefghijklmnopqrstuvwxyz";
+    EXPECT_EQ(
+        morvane::Describe(morvane::Explain(cut, Mode::PathForm).report.notes.at(0), cut),
+        u"The \"?\" in argument 2 ends the query, leaving out \"\u2068?\u05D0bcdefghijklmnopqrs\u2069...\".");
+}
+
+TYPED_TEST(Explain, NoteSentences)
+{
+    struct Row {
+        const char* name;
+        std::string_view input;
+        InputNote kind;
+        std::string_view sentence;
+    };
+    static const Row rows[] = {
+        {"lines", "p?a=1\nq", InputNote::SeveralLines, "The input has 2 lines; they count as one address."},
+        {"lineBreak", "p?a=1\n", InputNote::LineBreaksAtEnd,
+         "The line break at the end is part of the last argument."},
+        {"lineBreaks", "p?a=1\n\n", InputNote::LineBreaksAtEnd,
+         "The 2 line breaks at the end are part of the last argument."},
+        {"spaceAtStart", " p?a=1", InputNote::SpacesAtStart,
+         "The space at the start is part of the address."},
+        {"tabsAtStart", "\t\tp?a=1", InputNote::TabsAtStart,
+         "The 2 tabs at the start are part of the address."},
+        {"mixedAtStart", " \tp?a=1", InputNote::SpacesAndTabsAtStart,
+         "The 2 spaces and tabs at the start are part of the address."},
+        {"space", "p?a=1 ", InputNote::SpacesAtEnd, "The space at the end is part of the last argument."},
+        {"spaces", "p?a=1  ", InputNote::SpacesAtEnd,
+         "The 2 spaces at the end are part of the last argument."},
+        {"tab", "p?a=1\t", InputNote::TabsAtEnd, "The tab at the end is part of the last argument."},
+        {"mixed", "p?a=1 \t\t", InputNote::SpacesAndTabsAtEnd,
+         "The 3 spaces and tabs at the end are part of the last argument."},
+        {"queryInFragment", "https://app.example/#/search?q=x&page=", InputNote::QueryInFragment,
+         R"(The query is inside a fragment: "#/search" comes before its "?".)"},
+        {"cutShort", "login?next=/cart?id=5&ref=", InputNote::FirstCutShort,
+         R"(Argument 1 loses "?id=5" behind a second "?".)"},
+        {"queryEnds", "p?a=1&b=2?c=3&d=4", InputNote::QueryEndsEarly,
+         R"(The "?" in argument 2 ends the query, leaving out "?c=3&d=4".)"},
+        {"equals", "p?a=1&c=x=y", InputNote::LostAfterEquals,
+         R"(Argument 2 loses "=y" behind a second "=".)"},
+        {"equalsTwice", "p?a=x=y&c=1=2", InputNote::LostAfterEquals,
+         R"(Argument 1 loses "=y" behind a second "=" (1 more does).)"},
+        {"carried", "p?a=1&b=2#sec?x=1", InputNote::FragmentCarried,
+         R"(Argument 2 carries the fragment "#sec" along.)"},
+        {"keepsEmpty", "p?a=1&b=#top", InputNote::FragmentKeepsEmpty,
+         R"(Argument 2 is kept: "#top" hides its empty value.)"},
+        {"dropped", "p?a=1&b=2#x=", InputNote::FragmentDropped,
+         R"(Argument 2 is dropped: "#x=" ends in "=".)"},
+    };
+    std::set<InputNote> covered;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
+        const auto input = this->U(row.input);
+        const auto report = morvane::Explain(typename TestFixture::View(input), Mode::PathForm).report;
+        const auto note = std::find_if(report.notes.begin(), report.notes.end(),
+                                       [&](const morvane::Note& each) { return each.kind == row.kind; });
+        ASSERT_NE(note, report.notes.end()) << ::testing::PrintToString(report.notes);
+        covered.insert(row.kind);
+        EXPECT_EQ(WithoutIsolates(morvane::Describe(*note, typename TestFixture::View(input))),
+                  this->U(row.sentence));
+    }
+    EXPECT_EQ(covered.size(), std::size(morvane::kEveryInputNote)) << "a note kind without a sentence row";
+}
+
+TEST(Describe, EveryReasonHasItsOwnSentence)
+{
+    std::set<std::string_view> seen;
+    for (const morvane::NoResult reason : morvane::kEveryNoResult) {
+        const std::string_view sentence = morvane::Describe(reason);
+        EXPECT_TRUE(sentence.ends_with('.')) << sentence;
+        EXPECT_TRUE(seen.insert(sentence).second) << sentence;
+    }
+}
+
+// The summary names what it counts.
+TEST(Describe, Summary)
+{
+    EXPECT_EQ(morvane::Summarize({2, 1, {}}), "Dropped 1 empty argument; kept 2.");
+    EXPECT_EQ(morvane::Summarize({1, 3, {}}), "Dropped 3 empty arguments; kept 1.");
+    EXPECT_EQ(morvane::Summarize({4, 0, {}}), "No empty argument dropped; kept 4.");
+    EXPECT_EQ(morvane::Summarize({0, 0, {}}), "No empty argument dropped; kept none.");
+}
+
+} // namespace
