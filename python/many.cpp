@@ -97,9 +97,15 @@ pybind11::object Made(const Share& share, const Converted& converted)
 
 pybind11::list ConvertMany(pybind11::handle texts, Mode mode, bool keep, std::size_t jobs)
 {
-    // A list or a tuple is read in place; any other iterable becomes a list first.
+    // A list or a tuple is read in place; any other iterable becomes a list
+    // first, a pandas Series or a NumPy array through its own tolist(), many
+    // times faster than walking it with its iterator.
+    pybind11::object source = pybind11::reinterpret_borrow<pybind11::object>(texts);
+    if (!PyList_Check(texts.ptr()) && !PyTuple_Check(texts.ptr()) && pybind11::hasattr(texts, "tolist")) {
+        source = texts.attr("tolist")();
+    }
     const pybind11::object sequence =
-        Owned(PySequence_Fast(texts.ptr(), "convert_many() takes an iterable of str or bytes"));
+        Owned(PySequence_Fast(source.ptr(), "convert_many() takes an iterable of str or bytes"));
     const auto count = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence.ptr()));
     PyObject** const items = PySequence_Fast_ITEMS(sequence.ptr());
     std::vector<TextView> views;

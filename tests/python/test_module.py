@@ -264,3 +264,12 @@ def test_help_shows_signature_and_example():
     shown = pydoc.render_doc(morvane.convert, renderer=pydoc.plaintext)
     assert "convert(text, *, mode='path')" in shown
     assert 'convert("page?a=1&b=&c=x%20y") -> "page//a/1/c/x+y"' in shown
+
+
+def test_convert_many_takes_a_pandas_column():
+    pandas = pytest.importorskip("pandas")
+    texts = mixed_texts(5000)
+    column = pandas.Series(texts, index=range(10, 5010), dtype=object)
+    results = morvane.convert_many(column, keep=True, jobs=2)
+    assert results == [one_at_a_time(text, "path", True) for text in texts]
+    assert all(result is text for result, text in zip(results, texts) if result == text)
