@@ -8,6 +8,7 @@ import re
 import threading
 import time
 
+import pandas
 import pytest
 
 import morvane
@@ -267,7 +268,6 @@ def test_help_shows_signature_and_example():
 
 
 def test_convert_many_takes_a_pandas_column():
-    pandas = pytest.importorskip("pandas")
     texts = mixed_texts(5000)
     column = pandas.Series(texts, index=range(10, 5010), dtype=object)
     results = morvane.convert_many(column, keep=True, jobs=2)
