@@ -1,7 +1,10 @@
 #include "text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <numeric>
 
 namespace morvane::python {
 
@@ -77,22 +80,16 @@ std::size_t IndexOf(const TextView& str, std::size_t unitOffset)
 
 Storage StorageOf(std::u16string_view units)
 {
-    char16_t all = 0;
-    for (const char16_t unit : units) {
-        all |= unit;
-    }
+    const char16_t all = std::accumulate(units.begin(), units.end(), char16_t{0}, std::bit_or<char16_t>{});
     if (all < 0x80) {
         return Storage::Ascii;
     }
     if (all < 0x100) {
         return Storage::Latin1;
     }
-    for (const char16_t unit : units) {
-        if ((unit & 0xF800) == 0xD800) {
-            return Storage::Ucs4;
-        }
-    }
-    return Storage::Ucs2;
+    const bool surrogate =
+        std::any_of(units.begin(), units.end(), [](char16_t unit) { return (unit & 0xF800) == 0xD800; });
+    return surrogate ? Storage::Ucs4 : Storage::Ucs2;
 }
 
 void AppendNarrowed(std::u16string_view units, std::string& out)
