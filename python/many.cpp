@@ -3,8 +3,10 @@
 #include "text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
-#include <functional>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -15,8 +17,12 @@ namespace {
 
 // Below this many texts for each, a thread costs more than it saves.
 constexpr std::size_t kTextsPerThread = 2048;
+// Pieces small enough that the first is soon converted, large enough that
+// taking one costs nothing beside it.
+constexpr std::size_t kPiecesPerThread = 8;
+constexpr std::size_t kTextsPerPiece = 256;
 
-// Where one text's result lies in its share's buffers, and how it is stored.
+// Where one text's result lies in its piece's buffers, and how it is stored.
 struct Converted {
     std::size_t offset = 0;
     std::size_t length = 0;
@@ -24,9 +30,9 @@ struct Converted {
     bool has = false;
 };
 
-// One thread's part of the texts: the results of bytes and of one-byte strs go
+// One piece of the texts: the results of bytes and of one-byte strs go
 // to `narrow`, those of wider strs to `wide`.
-struct Share {
+struct Piece {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::string narrow;
@@ -36,19 +42,19 @@ struct Share {
 };
 
 // Runs without the GIL: it reads the texts through their views only.
-void ConvertShare(const std::vector<TextView>& texts, Mode mode, Share& share) noexcept
+void ConvertPiece(const std::vector<TextView>& texts, Mode mode, Piece& piece) noexcept
 {
     try {
-        share.converted.reserve(share.end - share.begin);
+        piece.converted.reserve(piece.end - piece.begin);
         std::u16string units;
         std::u16string result;
-        for (std::size_t i = share.begin; i < share.end; ++i) {
+        for (std::size_t i = piece.begin; i < piece.end; ++i) {
             const TextView& text = texts[i];
-            Converted& converted = share.converted.emplace_back();
+            Converted& converted = piece.converted.emplace_back();
             if (text.storage == Storage::Bytes) {
                 const std::string_view bytes(static_cast<const char*>(text.data), text.length);
-                const std::size_t offset = share.narrow.size();
-                const auto appended = AppendConverted(bytes, mode, share.narrow);
+                const std::size_t offset = piece.narrow.size();
+                const auto appended = AppendConverted(bytes, mode, piece.narrow);
                 if (appended) {
                     converted = {offset, *appended, Storage::Bytes, true};
                 }
@@ -63,33 +69,119 @@ void ConvertShare(const std::vector<TextView>& texts, Mode mode, Share& share) n
             // The result of an ASCII text is ASCII: it holds the text's units and ASCII delimiters only.
             const Storage storage = text.storage == Storage::Ascii ? Storage::Ascii : StorageOf(result);
             if (storage == Storage::Ascii || storage == Storage::Latin1) {
-                converted = {share.narrow.size(), result.size(), storage, true};
-                AppendNarrowed(result, share.narrow);
+                converted = {piece.narrow.size(), result.size(), storage, true};
+                AppendNarrowed(result, piece.narrow);
             } else {
-                converted = {share.wide.size(), result.size(), storage, true};
-                share.wide += result;
+                converted = {piece.wide.size(), result.size(), storage, true};
+                piece.wide += result;
             }
         }
     } catch (...) {
-        share.error = std::current_exception();
+        piece.error = std::current_exception();
     }
 }
 
-pybind11::object Made(const Share& share, const Converted& converted)
+// The texts cut into pieces that the workers take in turn. The calling thread
+// makes each piece's results, in order, as soon as the piece is converted, so
+// that making the Python objects, which needs the GIL, overlaps converting.
+class Pieces {
+public:
+    Pieces(const std::vector<TextView>& texts, Mode mode, std::size_t count)
+        : texts_(texts), mode_(mode), pieces_(count), converted_(count, false)
+    {
+        for (std::size_t p = 0; p < count; ++p) {
+            pieces_[p].begin = texts.size() * p / count;
+            pieces_[p].end = texts.size() * (p + 1) / count;
+        }
+    }
+    [[nodiscard]] std::size_t Count() const { return pieces_.size(); }
+
+    // A worker's loop; without the GIL.
+    void Work() noexcept
+    {
+        for (std::size_t p = next_++; p < pieces_.size() && !stopped_; p = next_++) {
+            ConvertPiece(texts_, mode_, pieces_[p]);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                converted_[p] = true;
+            }
+            ready_.notify_all();
+        }
+    }
+
+    // Piece p once it is converted; waits without the GIL.
+    [[nodiscard]] const Piece& Converted(std::size_t p)
+    {
+        const pybind11::gil_scoped_release unlocked;
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return converted_[p]; });
+        return pieces_[p];
+    }
+
+    // The workers take no more pieces.
+    void Stop() { stopped_ = true; }
+
+private:
+    const std::vector<TextView>& texts_;
+    Mode mode_;
+    std::vector<Piece> pieces_;
+    std::vector<bool> converted_; // under mutex_
+    std::atomic<std::size_t> next_ = 0;
+    std::atomic<bool> stopped_ = false;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+};
+
+// The threads that convert the pieces, joined however the results end. With
+// none (one job, or no thread to be had), the calling thread converts them all
+// first, without the GIL.
+class Workers {
+public:
+    Workers(Pieces& pieces, std::size_t count) : pieces_(pieces)
+    {
+        threads_.reserve(count);
+        try {
+            while (threads_.size() < count) {
+                threads_.emplace_back([&pieces] { pieces.Work(); });
+            }
+        } catch (const std::system_error&) {
+            // as many as there are
+        }
+        if (threads_.empty()) {
+            const pybind11::gil_scoped_release unlocked;
+            pieces.Work();
+        }
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+    ~Workers()
+    {
+        pieces_.Stop();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+private:
+    Pieces& pieces_;
+    std::vector<std::thread> threads_;
+};
+
+pybind11::object Made(const Piece& piece, const Converted& converted)
 {
     switch (converted.storage) {
     case Storage::Bytes:
-        return Owned(PyBytes_FromStringAndSize(share.narrow.data() + converted.offset,
+        return Owned(PyBytes_FromStringAndSize(piece.narrow.data() + converted.offset,
                                                static_cast<Py_ssize_t>(converted.length)));
     case Storage::Ascii:
     case Storage::Latin1:
-        return StrFromNarrowed(std::string_view(share.narrow).substr(converted.offset, converted.length),
+        return StrFromNarrowed(std::string_view(piece.narrow).substr(converted.offset, converted.length),
                                converted.storage);
     case Storage::Ucs2:
     case Storage::Ucs4:
         break;
     }
-    return StrFromUnits(std::u16string_view(share.wide).substr(converted.offset, converted.length),
+    return StrFromUnits(std::u16string_view(piece.wide).substr(converted.offset, converted.length),
                         converted.storage);
 }
 
@@ -121,43 +213,26 @@ pybind11::list ConvertMany(pybind11::handle texts, Mode mode, bool keep, std::si
     }
 
     const std::size_t threads = std::max<std::size_t>(1, std::min(jobs, count / kTextsPerThread));
-    std::vector<Share> shares(threads);
-    for (std::size_t t = 0; t < threads; ++t) {
-        shares[t].begin = count * t / threads;
-        shares[t].end = count * (t + 1) / threads;
-    }
-    {
-        const pybind11::gil_scoped_release unlocked;
-        std::vector<std::thread> running;
-        running.reserve(threads);
-        for (std::size_t t = 1; t < threads; ++t) {
-            try {
-                running.emplace_back(ConvertShare, std::cref(views), mode, std::ref(shares[t]));
-            } catch (const std::system_error&) {
-                ConvertShare(views, mode, shares[t]); // no thread to be had: this one does it
-            }
-        }
-        ConvertShare(views, mode, shares[0]);
-        for (std::thread& thread : running) {
-            thread.join();
-        }
-    }
-    for (const Share& share : shares) {
-        if (share.error) {
-            std::rethrow_exception(share.error);
-        }
-    }
-
+    Pieces pieces(views, mode,
+                  threads == 1 ? 1 : std::min(threads * kPiecesPerThread, count / kTextsPerPiece));
     pybind11::list results(count);
-    for (const Share& share : shares) {
-        for (std::size_t i = share.begin; i < share.end; ++i) {
-            const Converted& converted = share.converted[i - share.begin];
-            PyObject* result =
-                converted.has ? Made(share, converted).release().ptr() : (keep ? items[i] : Py_None);
-            if (!converted.has) {
-                Py_INCREF(result);
+    {
+        Workers workers(pieces, threads == 1 ? 0 : threads);
+        for (std::size_t p = 0; p < pieces.Count(); ++p) {
+            const Piece& piece = pieces.Converted(p);
+            if (piece.error) {
+                pieces.Stop();
+                std::rethrow_exception(piece.error);
             }
-            PyList_SET_ITEM(results.ptr(), static_cast<Py_ssize_t>(i), result);
+            for (std::size_t i = piece.begin; i < piece.end; ++i) {
+                const Converted& converted = piece.converted[i - piece.begin];
+                PyObject* result =
+                    converted.has ? Made(piece, converted).release().ptr() : (keep ? items[i] : Py_None);
+                if (!converted.has) {
+                    Py_INCREF(result);
+                }
+                PyList_SET_ITEM(results.ptr(), static_cast<Py_ssize_t>(i), result);
+            }
         }
     }
     return results;
