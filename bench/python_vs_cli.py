@@ -100,8 +100,10 @@ def measure(cli: str, lines: int, repetitions: int, work: pathlib.Path) -> None:
     jobs = len(os.sched_getaffinity(0))
     print(f"lines: {lines} ({len(data)} bytes), {repetitions} repetitions, medians; the default is {jobs} jobs")
     print(f"  {len(with_result)} of them have a result in path form")
+    subset = sum(len(url) + 1 for url in with_result)
     for name, seconds in median.items():
-        print(f"  {name:36} {seconds:8.3f} s  {len(data) / seconds / 1e6:8.1f} MB/s")
+        size = subset if "with a result" in name else len(data)
+        print(f"  {name:36} {seconds:8.3f} s  {size / seconds / 1e6:8.1f} MB/s")
     print(f"  {'Dask, 2 workers (' + str(len(parts)) + ' parts)':36} {statistics.median(dask_times):8.3f} s"
           f"  (cluster started in {started:.1f} s; output {'identical to' if identical else 'DIFFERS from'} "
           f"morvane-cli's)")
