@@ -191,9 +191,13 @@ def test_convert_many_results_are_canonical():
                                                     hash("p//a/\U0001f600/b/\ud800")]
 
 
-def test_convert_many_lets_other_threads_run():
-    # Long texts with small results: nearly all the call's time is the conversion itself.
-    texts = [b"p?" + b"a=&" * 700000] * 64
+@pytest.mark.parametrize("call", [
+    lambda text: morvane.convert_many([text] * 4, mode="trim", jobs=1),
+    lambda text: morvane.convert(text, mode="trim"),
+], ids=["convert_many", "convert-long"])
+def test_conversion_lets_other_threads_run(call):
+    # A long text with a small result: nearly all of the call's time is the conversion itself.
+    text = b"p?" + b"a=&" * 8000000
     ticks = []
     done = threading.Event()
 
@@ -206,7 +210,7 @@ def test_convert_many_lets_other_threads_run():
     while not ticks:
         time.sleep(0.001)
     start = time.monotonic()
-    morvane.convert_many(texts, mode="trim", jobs=1)
+    call(text)
     end = time.monotonic()
     done.set()
     ticker.join()
