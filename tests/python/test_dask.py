@@ -23,7 +23,7 @@ def recipe():
 
 
 def lines(count):
-    """Addresses of the kinds people clean, some without a result, some not UTF-8, some not ASCII."""
+    """Addresses of the kinds people clean, some without a result, some not UTF-8, some not ASCII, some in CR LF."""
     shapes = [
         b"https://shop.example.com/item/%d?id=7&sort=&q=red%%20shoes&f[size]=9&ref=mail",
         b"https://news.example.org/%d?utm_source=x&utm_campaign=&fbclid=&id=3",
@@ -32,6 +32,7 @@ def lines(count):
         b"https://caf\xc3\xa9.example/%d?n=\xc3\xa9&x=",
         b"https://example.com/%d?raw=\xff\xfe&e=",
         b"https://example.com/%d?a=1&&b=2",
+        b"https://example.com/%d?crlf=1&b=\r",  # its ending is CR LF, as morvane-cli reads it
     ]
     return [shapes[i % len(shapes)] % i for i in range(count)]
 
@@ -67,7 +68,8 @@ def test_column_on_two_workers(client):
     clean_column = recipe()["clean_column"]
     import dask.dataframe as dd
 
-    urls = [line.decode() for line in lines(20000) if b"\xff" not in line]
+    # A column holds addresses, not lines: none ends in a CR.
+    urls = [line.decode() for line in lines(20000) if b"\xff" not in line and not line.endswith(b"\r")]
     frame = dd.from_pandas(pd.DataFrame({"url": urls}), npartitions=6)
     frame["clean"] = clean_column(frame["url"])
     cleaned = frame.compute()
