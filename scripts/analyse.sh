@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 fuzz_build=${2:-}
-folders=(conversion cli window tests bench fuzz)
+folders=(conversion cli window python tests bench fuzz)
 mapfile -t sources < <(find "${folders[@]}" -name '*.cpp' -o -name '*.h' | sort)
 
 echo "clang-format: ${#sources[@]} files"
@@ -19,7 +19,7 @@ tidy() {
     printf '%s\n' "$@" | xargs -P "$(nproc)" -I{} sh -c \
         'out=$(clang-tidy -p "$0" --quiet "{}" 2>&1) || { printf "%s\n" "$out" | grep -v "warnings generated"; exit 1; }' "$db"
 }
-mapfile -t units < <(find conversion cli window tests bench -name '*.cpp' | sort)
+mapfile -t units < <(find conversion cli window python tests bench -name '*.cpp' | sort)
 echo "clang-tidy: ${#units[@]} files"
 tidy "$build" "${units[@]}"
 if [ -n "$fuzz_build" ]; then

@@ -17,7 +17,8 @@ bash scripts/need-packages.sh cmake make g++ googletest libgtest-dev libbenchmar
     xvfb xauth openbox xdotool xclip x11-utils orca python3-pyatspi at-spi2-core dbus-daemon libglib2.0-bin \
     dconf-gsettings-backend bsdutils tesseract-ocr tesseract-ocr-eng imagemagick desktop-file-utils appstream lintian dpkg-dev file gzip pkgconf parallel \
     time bc clang libclang-rt-14-dev clang-tidy clang-format cppcheck \
-    weston qt6-wayland qt6-translations-l10n gnome-themes-extra || exit 1
+    weston qt6-wayland qt6-translations-l10n gnome-themes-extra \
+    python3-dev pybind11-dev python3-pybind11 python3-pytest python3-dask python3-distributed python3-pandas || exit 1
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 

@@ -111,4 +111,39 @@ if [[ " ${packages[*]} " == *" morvane-dev "* ]]; then
     [ "$(field morvane-dev Architecture)" = "$arch" ] || fail "morvane-dev is not built for $arch"
     bash "$(dirname "$0")/consumer_test.sh" "$dev/usr" "$work/consumer" || fail "a program built against morvane-dev"
 fi
+# The Python module, for Debian's Python: importable from the unpacked
+# package, and once installed with apt-get, from Debian's python3 as it starts.
+if [[ " ${packages[*]} " == *" python3-morvane "* ]]; then
+    site=usr/lib/python3/dist-packages
+    has python3-morvane "$site/morvane.cpython-*.so" "$site/morvane-stubs/__init__.pyi"
+    [ "$(field python3-morvane Section)" = python ] || fail "python3-morvane is not in section python"
+    grep -q 'python3 (<< ' <<<"$(field python3-morvane Depends)" || fail "python3-morvane does not name its Python"
+    # imports CONTEXT [PYTHONPATH]: Debian's python3, started outside the build tree, imports and converts.
+    imports() {
+        local out
+        out=$(cd / && env -i PATH=/usr/bin:/bin ${2:+PYTHONPATH="$2"} /usr/bin/python3 -c \
+            'import morvane; print(morvane.__file__); print(morvane.convert("page?a=1&b="))') ||
+            fail "$1: import morvane"
+        [ "$(sed -n 2p <<<"$out")" = 'page//a/1' ] || fail "$1: the module converts to: $out"
+        sed -n 1p <<<"$out"
+    }
+    from=$(imports "the unpacked python3-morvane" "$work/python3-morvane/$site")
+    [[ "$from" == "$work/python3-morvane/$site/"* ]] || fail "the unpacked module is not the one imported: $from"
+    as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo -n)
+    if "${as_root[@]}" true 2>/dev/null; then
+        installed=$(dpkg-query -W -f='${Status}' python3-morvane 2>/dev/null || true)
+        apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+        "${apt[@]}" install -y --no-install-recommends "$work/python3-morvane_${version}_${arch}.deb" \
+            >"$work/python-install.log" 2>&1 || { cat "$work/python-install.log"; fail "apt-get install python3-morvane"; }
+        from=$(imports "the installed python3-morvane")
+        # A package that was not there before goes again.
+        if [ "$installed" != "install ok installed" ]; then
+            "${apt[@]}" purge -y python3-morvane >>"$work/python-install.log" 2>&1 || fail "apt-get purge python3-morvane"
+        fi
+        [[ "$from" == "/$site/morvane.cpython-"*.so ]] || fail "the installed module is not the one imported: $from"
+    else
+        echo "python3-morvane: not installed with apt-get (needs root or sudo without a password)"
+    fi
+fi
 echo "packages checked: ${packages[*]} ($version)"

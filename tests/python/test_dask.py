@@ -1,0 +1,78 @@
+"""The README's Dask recipe on a LocalCluster of two worker processes, against morvane-cli on the same lines."""
+
+import os
+import pathlib
+import re
+import subprocess
+
+import pandas as pd
+import pytest
+from dask.distributed import Client, LocalCluster
+
+README = pathlib.Path(__file__).parents[2] / "README.md"
+
+
+def recipe():
+    """The README's block of Python under the line that names this test."""
+    text = README.read_text(encoding="utf-8")
+    found = re.search(r"tests/python/test_dask\.py runs this block.*?\n```python\n(.*?)\n```", text, re.S)
+    assert found, "the README has no Dask recipe"
+    namespace = {}
+    exec(compile(found[1], "README.md", "exec"), namespace)
+    return namespace
+
+
+def lines(count):
+    """Addresses of the kinds people clean, some without a result, some not UTF-8, some not ASCII, some in CR LF."""
+    shapes = [
+        b"https://shop.example.com/item/%d?id=7&sort=&q=red%%20shoes&f[size]=9&ref=mail",
+        b"https://news.example.org/%d?utm_source=x&utm_campaign=&fbclid=&id=3",
+        b"https://example.com/about/%d",
+        b"https://example.com/login?next=%%2Fhome%%2F%d&remember",
+        b"https://caf\xc3\xa9.example/%d?n=\xc3\xa9&x=",
+        b"https://example.com/%d?raw=\xff\xfe&e=",
+        b"https://example.com/%d?a=1&&b=2",
+        b"https://example.com/%d?crlf=1&b=\r",  # its ending is CR LF, as morvane-cli reads it
+    ]
+    return [shapes[i % len(shapes)] % i for i in range(count)]
+
+
+@pytest.fixture(scope="module")
+def client():
+    # Processes, not threads: each worker imports the module on its own, as on a real cluster.
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+        with Client(cluster) as client:
+            yield client
+
+
+def cli(*arguments, data, status=1):
+    """morvane-cli's output; without --keep, some of these lines have no result (status 1)."""
+    run = subprocess.run([os.environ["MORVANE_CLI"], *arguments], input=data, capture_output=True, check=False)
+    assert run.returncode == status, run.stderr
+    return run.stdout
+
+
+def test_file_on_two_workers(client, tmp_path):
+    clean_file = recipe()["clean_file"]
+    data = b"\n".join(lines(40000))  # the last line without a line break
+    (tmp_path / "urls-1.txt").write_bytes(data + b"\n")
+    (tmp_path / "urls-2.txt").write_bytes(data)
+    clean_file(str(tmp_path / "urls-*.txt"), str(tmp_path / "clean"), blocksize=256 * 1024)
+    parts = sorted((tmp_path / "clean").iterdir())
+    assert len(parts) > 4
+    assert len(client.scheduler_info()["workers"]) == 2
+    assert b"".join(part.read_bytes() for part in parts) == cli(data=data + b"\n") + cli(data=data)
+
+
+def test_column_on_two_workers(client):
+    clean_column = recipe()["clean_column"]
+    import dask.dataframe as dd
+
+    # A column holds addresses, not lines: none ends in a CR.
+    urls = [line.decode() for line in lines(20000) if b"\xff" not in line and not line.endswith(b"\r")]
+    frame = dd.from_pandas(pd.DataFrame({"url": urls}), npartitions=6)
+    frame["clean"] = clean_column(frame["url"])
+    cleaned = frame.compute()
+    kept = cli("--keep", data="\n".join(urls).encode(), status=0).decode().split("\n")
+    assert cleaned["clean"].tolist() == kept
+    assert cleaned["url"].tolist() == urls

@@ -1,0 +1,279 @@
+"""The Python module: results for str and bytes in both modes, failures, surrogates, convert_many, the docstrings."""
+
+import ast
+import pathlib
+import pickle
+import pydoc
+import re
+import threading
+import time
+
+import pandas
+import pytest
+
+import morvane
+from morvane import InputNote, NoResult, Reason
+
+STUB = pathlib.Path(__file__).parents[2] / "python" / "morvane.pyi"
+
+# input, path form, trim only; a Reason where there is no result.
+CASES = {
+    "typical": ("page?a=1&b=&c=x%20y", "page//a/1/c/x+y", "page?a=1&c=x%20y"),
+    "first-dropped": ("page?a=&b=2", "page//b/2", "page?b=2"),
+    "double-amp": ("page?a=1&&b=2", Reason.EmptyArgument, "page?a=1&&b=2"),
+    "bare-question": ("page?", "page//", "page?"),
+    "leading-empty": ("page?&a=1", Reason.EmptyArgument, "page?&a=1"),
+    "last-char-decides": ("page?a=b=&c", Reason.ArgumentWithoutEquals, "page?c"),
+    "second-question": ("page?x?y&a=1", Reason.ArgumentWithoutEquals, "page?x&a=1"),
+    "question-in-later": ("page?a=1&b=2?c=", "page//a/1", "page?a=1"),
+    "question-ends-query": ("page?a=1&b=2?c", "page//a/1/b/2", "page?a=1&b=2?c"),
+    "ends-in-line-break": ("page?a=1&b=\n", "page//a/1/b/\n", "page?a=1&b=\n"),
+    "trailing-amp": ("page?a=1&", Reason.EmptyArgument, "page?a=1&"),
+    "nothing-survives": ("page?a=", Reason.NothingSurvives, Reason.NothingSurvives),
+    "amp-before-question": ("page&a=1?b=2", Reason.NoQuestionMark, Reason.NoQuestionMark),
+    "empty-element-0": ("&a=1", Reason.NoQuestionMark, Reason.NoQuestionMark),
+    "empty": ("", Reason.EmptyInput, Reason.EmptyInput),
+    "brackets": ("page?f[x]=1", "page//f-x/1", "page?f[x]=1"),
+    "escaped-brackets": ("page?f%5Bx%5D=1", "page//f-x/1", "page?f%5Bx%5D=1"),
+    "lower-case-escapes": ("page?f%5bx%5d=1", "page//f%5bx%5d/1", "page?f%5bx%5d=1"),
+    "slash-and-amp": ("page?q=a%2Fb&r=c%26d", "page//q/a-percent-2Fb/r/c-percent-26d", "page?q=a%2Fb&r=c%26d"),
+    "second-equals": ("page?a=b=c", "page//a/b", "page?a=b=c"),
+    "empty-key": ("page?=x", "page///x", "page?=x"),
+    "spaces": ("page?v=%20%20", "page//v/++", "page?v=%20%20"),
+    "latin-1": ("café?é=ü&x=", "café//é/ü", "café?é=ü"),
+    "two-byte": ("页?键=值&空=", "页//键/值", "页?键=值"),
+    "beyond-first-plane": ("p\U0001f600?k=\U0001f4a9&x=", "p\U0001f600//k/\U0001f4a9", "p\U0001f600?k=\U0001f4a9"),
+}
+
+
+def both_types():
+    for name, (text, path, trimmed) in CASES.items():
+        yield pytest.param(text, path, trimmed, id=f"{name}-str")
+        encode = lambda value: value.encode() if isinstance(value, str) else value
+        yield pytest.param(encode(text), encode(path), encode(trimmed), id=f"{name}-bytes")
+
+
+@pytest.mark.parametrize("text, path, trimmed", list(both_types()))
+def test_each_mode(text, path, trimmed):
+    for mode, expected in (("path", path), ("trim", trimmed)):
+        if isinstance(expected, Reason):
+            with pytest.raises(NoResult) as raised:
+                morvane.convert(text, mode=mode)
+            assert raised.value.reason is expected, mode
+        else:
+            result = morvane.convert(text, mode=mode)
+            assert type(result) is type(text), mode
+            assert result == expected, mode
+    if isinstance(trimmed, Reason):
+        with pytest.raises(NoResult):
+            morvane.trim(text)
+    else:
+        assert morvane.trim(text) == trimmed
+
+
+# The failures: where they apply, in the characters of a str and the bytes of bytes.
+FAILURES = {
+    "empty": ("", "path", Reason.EmptyInput, 0, 0, 0, "There is no address to convert."),
+    "no-question": ("page&a=1?b=2", "path", Reason.NoQuestionMark, 0, 0, 0,
+                    'No arguments: there is no "?" before the first "&" or the end.'),
+    "all-empty": ("page?a=&b=", "trim", Reason.NothingSurvives, 0, 0, 0,
+                  "Every argument has an empty value, so none is left."),
+    "flag": ("p?a=1&flag", "path", Reason.ArgumentWithoutEquals, 2, 6, 4,
+             'Argument 2 ("\u2068flag\u2069") has no "=", so it has no path form.'),
+    "double-amp": ("page?a=1&&b=2", "path", Reason.EmptyArgument, 2, 9, 0,
+                   'Argument 2 is empty (as in "&&"), so it has no path form.'),
+    "trailing-amp": ("page?a=1&", "path", Reason.EmptyArgument, 2, 9, 0,
+                     'The empty argument after the last "&" has no path form.'),
+    # A character beyond the first plane is one index of a str and four bytes of UTF-8.
+    "wide-str": ("p\U0001f600?a=1&b=&fl\U0001f600g", "path", Reason.ArgumentWithoutEquals, 3, 10, 4,
+                 'Argument 3 ("\u2068fl\U0001f600g\u2069") has no "=", so it has no path form.'),
+    "wide-bytes": ("p\U0001f600?a=1&b=&fl\U0001f600g".encode(), "path", Reason.ArgumentWithoutEquals, 3, 13, 7,
+                   'Argument 3 ("fl\U0001f600g") has no "=", so it has no path form.'),
+    "not-utf8": (b"p?a=1&b=&fl\xffg", "path", Reason.ArgumentWithoutEquals, 3, 9, 4,
+                 'Argument 3 ("fl\\xFFg") has no "=", so it has no path form.'),
+}
+
+
+@pytest.mark.parametrize("text, mode, reason, argument, offset, length, message", FAILURES.values(),
+                         ids=FAILURES.keys())
+def test_failure(text, mode, reason, argument, offset, length, message):
+    with pytest.raises(NoResult) as raised:
+        morvane.convert(text, mode=mode)
+    error = raised.value
+    assert isinstance(error, ValueError)
+    assert (error.reason, error.argument, error.offset, error.length, str(error)) == (
+        reason, argument, offset, length, message)
+    # The same failure from explain(), and through pickle (a worker process sends it so).
+    failure = morvane.explain(text, mode=mode).failure
+    again = pickle.loads(pickle.dumps(failure))
+    for seen in (failure, again):
+        assert (type(seen), seen.reason, seen.argument, seen.offset, seen.length, str(seen)) == (
+            NoResult, reason, argument, offset, length, message)
+
+
+def test_offset_indexes_the_str():
+    text = "p\U0001f600\U0001f600?a=1&fl\U0001f4a9g"
+    with pytest.raises(NoResult) as raised:
+        morvane.convert(text)
+    assert text[raised.value.offset:raised.value.offset + raised.value.length] == "fl\U0001f4a9g"
+
+
+# A lone surrogate is one UTF-16 unit and stays, as the window keeps it; UTF-8 would refuse it.
+@pytest.mark.parametrize("text, path, trimmed", [
+    ("p?a=\ud800&b=", "p//a/\ud800", "p?a=\ud800"),
+    ("p?\udc80=1&b=\udfff", "p//\udc80/1/b/\udfff", "p?\udc80=1&b=\udfff"),
+    ("\U0001f600\udbff?a=\udc00", "\U0001f600\udbff//a/\udc00", "\U0001f600\udbff?a=\udc00"),
+], ids=["high", "low", "with-a-pair"])
+def test_lone_surrogate(text, path, trimmed):
+    assert morvane.convert(text) == path
+    assert morvane.convert(text, mode="trim") == trimmed
+
+
+def test_bytes_not_utf8_pass_through():
+    assert morvane.convert(b"p\xff?a=\xc3&b=&c=\xe2\x82") == b"p\xff//a/\xc3/c/\xe2\x82"
+
+
+def test_explain():
+    explained = morvane.explain("p\U0001f600?a=x=y&b=&c=x=z")
+    assert explained.result == "p\U0001f600//a/x/c/x"
+    assert explained.failure is None
+    assert (explained.kept, explained.dropped, explained.summary) == (2, 1, "Dropped 1 empty argument; kept 2.")
+    # The note's place indexes the str: "=y" at 6.
+    assert explained.notes == [morvane.Note(InputNote.LostAfterEquals, 1, 6, 2, 2,
+                                            'Argument 1 loses "\u2068=y\u2069" behind a second "=" (1 more does).')]
+    lines = morvane.explain(b"p?a=1 \nq?b=2")
+    assert lines.result == b"p//a/1 \nq"
+    assert [(note.kind, note.offset, note.length, note.sentence) for note in lines.notes] == [
+        (InputNote.SeveralLines, 6, 1, "The input has 2 lines; they count as one address."),
+        (InputNote.FirstCutShort, 1 + 7, 4, 'Argument 1 loses "?b=2" behind a second "?".'),
+    ]
+    failed = morvane.explain("p?a=1&b=#top&flag")
+    assert (failed.result, failed.summary, failed.failure.reason) == (None, None, Reason.ArgumentWithoutEquals)
+    assert failed.notes == []
+
+
+def mixed_texts(count):
+    """str and bytes of every kind, about a tenth without a result in path form."""
+    shapes = ["shop?id={i}&sort=&q=red%20shoes&f[size]={i}", "p?a={i}&flag", "caf\u00e9?n={i}&x=",
+              "\u9875?\u952e={i}&b=", "p\U0001f600?a={i}&s=\ud800", "list?cat={i}&page=", "no-query/{i}",
+              "p?a={i}&&b=2"]
+    texts = [shapes[i % len(shapes)].format(i=i) for i in range(count)]
+    return [text.encode("utf-8", "surrogatepass") if i % 3 == 0 else text for i, text in enumerate(texts)]
+
+
+def one_at_a_time(text, mode, keep):
+    try:
+        return morvane.convert(text, mode=mode)
+    except NoResult:
+        return text if keep else None
+
+
+@pytest.mark.parametrize("jobs", [1, 4, None])
+@pytest.mark.parametrize("keep", [False, True])
+@pytest.mark.parametrize("mode", ["path", "trim"])
+def test_convert_many_agrees_with_convert(mode, keep, jobs):
+    # Long enough for four threads of 2048 texts and more.
+    texts = mixed_texts(20011)
+    results = morvane.convert_many(iter(texts), mode=mode, keep=keep, jobs=jobs)
+    assert results == [one_at_a_time(text, mode, keep) for text in texts]
+    assert [type(result) for result in results if result is not None] == [
+        type(text) for text, result in zip(texts, results) if result is not None]
+    if keep:
+        failed = [i for i, text in enumerate(texts) if one_at_a_time(text, mode, False) is None]
+        assert failed and all(results[i] is texts[i] for i in failed)
+
+
+def test_convert_many_results_are_canonical():
+    # A result stored wider than its characters need would compare unequal to the same text typed in.
+    results = morvane.convert_many(["caf\u00e9?a=1&\u00e9=", "\u9875?a=1&\u952e=", "p?a=\U0001f600&b=\ud800"])
+    assert results == ["caf\u00e9//a/1", "\u9875//a/1", "p//a/\U0001f600/b/\ud800"]
+    assert [hash(result) for result in results] == [hash("caf\u00e9//a/1"), hash("\u9875//a/1"),
+                                                    hash("p//a/\U0001f600/b/\ud800")]
+
+
+@pytest.mark.parametrize("call", [
+    lambda text: morvane.convert_many([text] * 4, mode="trim", jobs=1),
+    lambda text: morvane.convert(text, mode="trim"),
+], ids=["convert_many", "convert-long"])
+def test_conversion_lets_other_threads_run(call):
+    # A long text with a small result: nearly all of the call's time is the conversion itself.
+    text = b"p?" + b"a=&" * 8000000
+    ticks = []
+    done = threading.Event()
+
+    def tick():
+        while not done.is_set():
+            ticks.append(time.monotonic())
+
+    ticker = threading.Thread(target=tick)
+    ticker.start()
+    while not ticks:
+        time.sleep(0.001)
+    start = time.monotonic()
+    call(text)
+    end = time.monotonic()
+    done.set()
+    ticker.join()
+    during = [start] + [t for t in ticks if start < t < end] + [end]
+    # Holding the GIL, the call would stop the other thread for all of its time.
+    longest = max(later - earlier for earlier, later in zip(during, during[1:]))
+    assert longest < (end - start) / 2, (longest, end - start)
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda: morvane.convert(3), TypeError),
+    (lambda: morvane.convert(bytearray(b"p?a=1")), TypeError),
+    (lambda: morvane.convert("p?a=1", mode="new"), ValueError),
+    (lambda: morvane.convert_many(["p?a=1", 2.5]), TypeError),
+    (lambda: morvane.convert_many(["p?a=1"], jobs=0), ValueError),
+    (lambda: morvane.convert_many(5), TypeError),
+], ids=["int", "bytearray", "mode", "item", "jobs", "not-iterable"])
+def test_refused(call, error):
+    with pytest.raises(error):
+        call()
+
+
+def stub_docstrings():
+    tree = ast.parse(STUB.read_text(encoding="utf-8"))
+    docs = {}
+    for node in tree.body:
+        if isinstance(node, (ast.ClassDef, ast.FunctionDef)):
+            docs.setdefault(node.name, ast.get_docstring(node))
+    return tree, docs
+
+
+def test_stub_and_module_agree():
+    tree, docs = stub_docstrings()
+    public = {name for name in dir(morvane) if not name.startswith("_")}
+    assert public == set(docs)
+    for node in tree.body:
+        if isinstance(node, ast.ClassDef) and any(getattr(base, "attr", None) == "Enum" for base in node.bases):
+            members = [(statement.targets[0].id, statement.value.value) for statement in node.body
+                       if isinstance(statement, ast.Assign)]
+            assert members == [(member.name, member.value) for member in getattr(morvane, node.name)], node.name
+    assert morvane.__doc__ == ast.get_docstring(tree)
+
+
+@pytest.mark.parametrize("name", sorted(stub_docstrings()[1]))
+def test_docstring_example_holds(name):
+    # Each first line ends in an example, "call -> value", that holds.
+    doc = getattr(morvane, name).__doc__
+    assert doc == stub_docstrings()[1][name]
+    example = re.fullmatch(r".*: (.+) -> (.+)", doc.splitlines()[0])
+    assert example, doc
+    namespace = vars(morvane)
+    assert eval(example[1], namespace) == eval(example[2], namespace)
+
+
+def test_help_shows_signature_and_example():
+    shown = pydoc.render_doc(morvane.convert, renderer=pydoc.plaintext)
+    assert "convert(text, *, mode='path')" in shown
+    assert 'convert("page?a=1&b=&c=x%20y") -> "page//a/1/c/x+y"' in shown
+
+
+def test_convert_many_takes_a_pandas_column():
+    texts = mixed_texts(5000)
+    column = pandas.Series(texts, index=range(10, 5010), dtype=object)
+    results = morvane.convert_many(column, keep=True, jobs=2)
+    assert results == [one_at_a_time(text, "path", True) for text in texts]
+    assert all(result is text for result, text in zip(results, texts) if result == text)
