@@ -10,6 +10,13 @@ if(CPACK_GENERATOR STREQUAL "DEB")
                 "Install the Debian packages dpkg-dev and file.")
         endif()
     endforeach()
+    # Where the tree was configured to install decides the library folder
+    # (multiarch only under /usr) and the prefix in morvane.pc.
+    if(NOT CPACK_MORVANE_INSTALL_PREFIX STREQUAL CPACK_PACKAGING_INSTALL_PREFIX)
+        message(FATAL_ERROR "The packages install under ${CPACK_PACKAGING_INSTALL_PREFIX}, but this tree was configured "
+            "for ${CPACK_MORVANE_INSTALL_PREFIX}. Configure it with -DCMAKE_INSTALL_PREFIX=${CPACK_PACKAGING_INSTALL_PREFIX} "
+            "(as the presets do).")
+    endif()
     # Each package's synopsis is the first line of its own description, not
     # one summary shared by both.
     unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)

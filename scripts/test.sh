@@ -8,7 +8,9 @@
 #                race among its threads fails;
 #   4. fuzz:     the fuzz targets built with clang, each run for a bounded time;
 #   5. analysis: clang-format, clang-tidy and cppcheck on the project's code.
-# A failed stage does not stop the later ones; the summary names it and the
+# After each of the first four, a check (scripts/leftovers.sh) names and ends
+# any process the stage's tests left running, and fails the stage if there is
+# one. A failed stage does not stop the later ones; the summary names it and the
 # script exits with 1. Parallelism follows CMAKE_BUILD_PARALLEL_LEVEL and
 # CTEST_PARALLEL_LEVEL (default: every core).
 set -uo pipefail
@@ -17,8 +19,8 @@ bash scripts/need-packages.sh cmake make g++ googletest libgtest-dev libbenchmar
     xvfb xauth openbox xdotool xclip x11-utils orca python3-pyatspi at-spi2-core dbus-daemon libglib2.0-bin \
     dconf-gsettings-backend bsdutils tesseract-ocr tesseract-ocr-eng imagemagick desktop-file-utils appstream lintian dpkg-dev file gzip pkgconf parallel \
     time bc clang libclang-rt-14-dev clang-tidy clang-format cppcheck \
-    weston qt6-wayland qt6-translations-l10n gnome-themes-extra \
-    python3-dev pybind11-dev python3-pybind11 python3-pytest python3-dask python3-distributed python3-pandas || exit 1
+    weston qt6-wayland qt6-translations-l10n gnome-themes-extra speech-dispatcher speech-dispatcher-audio-plugins libao4 \
+    procps python3-dev pybind11-dev python3-pybind11 python3-pytest python3-dask python3-distributed python3-pandas || exit 1
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
@@ -36,10 +38,19 @@ stage() {
     fi
 }
 
-stage release cmake --workflow --preset release
-stage sanitize cmake --workflow --preset sanitize
-stage tsan cmake --workflow --preset tsan
-stage fuzz cmake --workflow --preset fuzz
+# tests PRESET: the preset's workflow, then the check that its tests left
+# nothing running.
+tests() {
+    local passed=0
+    cmake --workflow --preset "$1" || passed=1
+    bash scripts/leftovers.sh "build/$1" || passed=1
+    return $passed
+}
+
+stage release tests release
+stage sanitize tests sanitize
+stage tsan tests tsan
+stage fuzz tests fuzz
 stage analysis bash scripts/analyse.sh build/release build/fuzz
 
 echo

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds a small separate program (tests/consumer) against an installed core,
 # once through its CMake package and once through pkg-config, and runs both on
-# addresses. With BUILD-DIR, the core is first installed from that build tree
-# into PREFIX.
+# addresses; and once below C++20, which must get one clear error. With
+# BUILD-DIR, the core is first installed from that build tree into PREFIX;
+# without, PREFIX holds a tree made for another prefix (an unpacked package),
+# and pkg-config is told where it is.
 # Usage: consumer_test.sh PREFIX WORK-DIR [BUILD-DIR]
 set -euo pipefail
 prefix=$1
@@ -37,8 +39,29 @@ check "find_package(Morvane)" "$work/cmake/consumer"
 
 pc=$(find "$prefix" -name morvane.pc)
 [ -n "$pc" ] || fail "no morvane.pc under $prefix"
-flags=$(PKG_CONFIG_LIBDIR=$(dirname "$pc") pkg-config --cflags --libs morvane) || fail "pkg-config cannot read $pc"
+pkg_config() { PKG_CONFIG_LIBDIR=$(dirname "$pc") pkg-config "$@"; }
+if [ -n "$build" ]; then
+    [ "$(pkg_config --variable=prefix morvane)" = "$prefix" ] ||
+        fail "morvane.pc names the prefix $(pkg_config --variable=prefix morvane), not $prefix"
+fi
+flags=$(pkg_config --define-variable=prefix="$prefix" --cflags --libs morvane) || fail "pkg-config cannot read $pc"
+# The folders as they are, with nothing to resolve.
+library=$(find "$prefix" -name libmorvane.a)
+[ "$(echo $flags)" = "-I$prefix/include -L$(dirname "$library") -lmorvane" ] ||
+    fail "pkg-config gives '$flags' for $library"
 # shellcheck disable=SC2086 # the flags are words
 c++ -std=c++20 -o "$work/by-pkg-config" "$source_dir/main.cpp" $flags ||
     fail "the program does not build through pkg-config ($flags)"
 check "pkg-config morvane" "$work/by-pkg-config"
+
+# Below C++20, the first error is the header's own, which names the standard,
+# and the header gives no other.
+# shellcheck disable=SC2086
+if c++ -std=c++17 -o "$work/c++17" "$source_dir/main.cpp" $flags 2>"$work/c++17.log"; then
+    fail "the program builds with -std=c++17"
+fi
+first=$(grep -m 1 ' error: ' "$work/c++17.log")
+inside=$(grep -c 'conversion\.h:[0-9]*:[0-9]*: error: ' "$work/c++17.log")
+[[ "$first" == *'conversion.h:'*': error: #error "<morvane/conversion.h> needs C++20 or later'* ]] && [ "$inside" = 1 ] ||
+    { cat "$work/c++17.log"; fail "below C++20 the header gives $inside errors, first: $first"; }
+echo "below C++20: ${first#*: error: }"

@@ -28,3 +28,58 @@ start_x() {
     pids+=($!)
     sleep 0.5
 }
+
+# processes_of WORK: the ids of the processes whose runtime folder is WORK's,
+# that is, every program started after private_home WORK and whatever those
+# started in turn. Read with the shell's own builtins, so that no program it
+# starts for the search is found.
+processes_of() {
+    local entry variable
+    for entry in /proc/[0-9]*; do
+        [ "${entry#/proc/}" = "$$" ] || [ "${entry#/proc/}" = "$BASHPID" ] && continue
+        {
+            while IFS= read -r -d '' variable; do
+                if [ "$variable" = "XDG_RUNTIME_DIR=$1/runtime" ]; then
+                    echo "${entry#/proc/}"
+                    break
+                fi
+            done <"$entry/environ"
+        } 2>/dev/null
+    done
+}
+
+# end_session WORK: ends the processes in `pids`, the last started first, then
+# every other process of WORK's (processes_of): those that leave their parent,
+# as speech-dispatcher and its synthesizer do, the buses' services, and Orca,
+# which ignores SIGTERM; each by its id. Returns 1, naming them, when some
+# outlive SIGKILL.
+end_session() {
+    local i left
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+    left=$(processes_of "$1")
+    # shellcheck disable=SC2086 # one id a word
+    [ -z "$left" ] || kill $left 2>/dev/null
+    for _ in {1..20}; do
+        left=$(processes_of "$1")
+        [ -z "$left" ] && break
+        sleep 0.1
+    done
+    # shellcheck disable=SC2086
+    [ -z "$left" ] || kill -KILL $left 2>/dev/null
+    for _ in {1..20}; do
+        left=$(processes_of "$1")
+        [ -z "$left" ] && break
+        sleep 0.1
+    done
+    wait 2>/dev/null
+    [ -z "$left" ] && return 0
+    echo "FAIL: still running after the test:"
+    # shellcheck disable=SC2086
+    ps -o pid=,args= -p "$(echo $left | tr ' ' ,)"
+    return 1
+}
+
+# The scripts end their processes in an EXIT trap; a signal exits through it too.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM

@@ -23,6 +23,8 @@ mkdir -p "$work"
 cpack=$(dirname "$cmake")/cpack
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack"; }
+# A package without its Depends, or any other warning, is a fault of the packaging.
+! grep -E -i 'warning|not set' "$work/cpack.log" || fail "cpack warns"
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || fail "no CPACK_PACKAGE_VERSION in $build/CPackConfig.cmake"
 arch=$(dpkg --print-architecture)
@@ -31,9 +33,11 @@ made=$(cd "$work" && ls ./*.deb | sed 's|^\./||' | sort | tr '\n' ' ')
 wanted=$(for p in "${packages[@]}"; do echo "${p}_${version}_${arch}.deb"; done | sort | tr '\n' ' ')
 [ "$made" = "$wanted" ] || fail "cpack made [$made], not [$wanted]"
 
-lintian --tag-display-limit 0 "$work"/*.deb >"$work/lintian.log" 2>&1 || true
+lintian --display-info --tag-display-limit 0 "$work"/*.deb >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 ! grep -q '^E:' "$work/lintian.log" || fail "lintian reports errors"
+# Built as Debian builds its own: PIE, full RELRO with bind-now, fortified.
+! grep -q ': hardening-' "$work/lintian.log" || fail "lintian finds the programs not hardened"
 
 # has PACKAGE PATH...: each path (a shell pattern) is in the unpacked package.
 has() {
@@ -69,8 +73,10 @@ depends=$(field morvane Depends)
 grep -q 'libstdc++6' <<<"$depends" || fail "Depends lacks the C++ library: $depends"
 [ "$("$root/usr/bin/morvane-cli" 'page?a=1&b=')" = 'page//a/1' ] || fail "the packaged morvane-cli"
 [ "$("$root/usr/bin/morvane-cli" --version)" = "morvane-cli $version" ] || fail "morvane-cli --version is not $version"
+programs=(morvane-cli)
 pages=(morvane-cli)
 if [ "$window" = window ]; then
+    programs+=(morvane)
     pages+=(morvane)
     has morvane usr/bin/morvane usr/share/applications/org.morvane.Morvane.desktop \
         usr/share/metainfo/org.morvane.Morvane.metainfo.xml \
@@ -96,6 +102,11 @@ else
     [ ! -e "$root/usr/bin/morvane" ] || fail "a build without the window packages it"
     ! grep -q 'libqt6' <<<"$depends" || fail "a build without the window depends on Qt: $depends"
 fi
+# The stack protector, which lintian does not check: each program calls its failure path.
+for program in "${programs[@]}"; do
+    readelf --dyn-syms -W "$root/usr/bin/$program" | grep ' __stack_chk_fail' >/dev/null ||
+        fail "$program is built without the stack protector"
+done
 for page in "${pages[@]}"; do
     title=$(zcat "$root/usr/share/man/man1/$page.1.gz" | head -n 1)
     [[ "$title" == ".TH "*" \"Morvane $version\" "* ]] || fail "the manual page of $page says: $title"
@@ -105,8 +116,19 @@ done
 # once through find_package and once through pkg-config.
 if [[ " ${packages[*]} " == *" morvane-dev "* ]]; then
     dev=$work/morvane-dev
-    has morvane-dev usr/include/morvane/conversion.h
-    [ -n "$(find "$dev/usr/lib" -name '*.a')" ] || fail "morvane-dev lacks the static library"
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    has morvane-dev usr/include/morvane/conversion.h "usr/lib/$multiarch/libmorvane.a" \
+        "usr/lib/$multiarch/pkgconfig/morvane.pc" "usr/lib/$multiarch/cmake/Morvane/MorvaneConfig.cmake"
+    outside=$(find "$dev/usr/lib" -mindepth 1 -maxdepth 1 ! -name "$multiarch")
+    [ -z "$outside" ] || fail "morvane-dev has files outside usr/lib/$multiarch: $outside"
+    # morvane.pc as installed: /usr, whose include folder the compiler searches anyway.
+    pc() { PKG_CONFIG_LIBDIR=$dev/usr/lib/$multiarch/pkgconfig pkg-config "$@" morvane; }
+    [ "$(pc --variable=includedir)|$(pc --variable=libdir)" = "/usr/include|/usr/lib/$multiarch" ] ||
+        fail "morvane.pc names $(pc --variable=includedir) and $(pc --variable=libdir)"
+    [ -z "$(pc --cflags | tr -d ' ')" ] || fail "pkg-config --cflags morvane gives '$(pc --cflags)'"
+    # The compiler's C++ library, for which the static library is built.
+    grep -Eq '^libstdc\+\+-[0-9]+-dev$' <<<"$(field morvane-dev Depends)" ||
+        fail "morvane-dev depends on '$(field morvane-dev Depends)'"
     [ "$(field morvane-dev Section)" = libdevel ] || fail "morvane-dev is not in section libdevel"
     [ "$(field morvane-dev Architecture)" = "$arch" ] || fail "morvane-dev is not built for $arch"
     bash "$(dirname "$0")/consumer_test.sh" "$dev/usr" "$work/consumer" || fail "a program built against morvane-dev"

@@ -2,7 +2,8 @@
 # What a reader of the window meets on a real X server with a window manager:
 #   speech  what the Orca screen reader says as a user tabs through the window
 #           and activates the button by Alt+T, Space and a click;
-#   drawn   the status line as drawn, read back from the screen by OCR.
+#   drawn   the status line as drawn, read back from the screen by OCR;
+#   beside_orca  the speech test beside an Orca already running.
 # Usage: window_reader_test.sh CASE PATH-TO-morvane PATH-TO-morvane-cli BUILD-DIR [AT-SPI-BUS-LAUNCHER]
 # With MORVANE_SCREENSHOTS=DIR the drawn case also saves the window, each
 # crop it reads and the line's tooltip there. With MORVANE_KEEP set, the work
@@ -15,6 +16,36 @@ build=$4
 bus_launcher=${5:-/usr/libexec/at-spi-bus-launcher}
 shots=${MORVANE_SCREENSHOTS:-}
 
+fail() {
+    echo "FAIL: $*"
+    [ -f "${work:-}/speech" ] && { echo "Orca said:"; sed 's/^/    /' "$work/speech"; }
+    grep -h 'sound device failed' "${work:-}"/runtime/speech-dispatcher/log/*.log 2>/dev/null | sed 's/^/speech-dispatcher: /'
+    exit 1
+}
+
+# Orca runs once per user: a second one quits at once. So the speech test
+# needs the only one, and stands aside for a user's own (a desktop session's
+# screen reader) unless it runs under CI, where a skip would go unseen. One
+# that a run of this test left behind is a fault of the tests.
+if [ "$case" = speech ]; then
+    users=()
+    for orca in $(pgrep -u "$(id -u)" -x orca); do
+        # One that has ended but is not yet reaped is no longer running.
+        state=$(ps -o stat= -p "$orca") || continue
+        [[ "$state" == Z* ]] && continue
+        runtime=$(tr '\0' '\n' <"/proc/$orca/environ" 2>/dev/null | sed -n 's/^XDG_RUNTIME_DIR=//p')
+        [[ "$runtime" == */window-reader.*/runtime ]] &&
+            fail "an Orca of another run of this test is still running (process $orca, in ${runtime%/runtime})"
+        users+=("$orca")
+    done
+    if [ ${#users[@]} -ne 0 ]; then
+        [ "${CI:-}" = true ] &&
+            fail "an Orca of this user is already running (process ${users[0]}); under CI the speech test does not skip"
+        echo "SKIP: an Orca of this user is already running (process ${users[0]}), and Orca runs once per user"
+        exit 77
+    fi
+fi
+
 # Everything this test and the programs it starts write stays in here.
 work=$(mktemp -d "$build/window-reader.XXXXXX")
 source "$(dirname "$0")/desktop_session.sh"
@@ -22,18 +53,11 @@ private_home "$work"
 
 pids=()
 cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-    wait 2>/dev/null
+    end_session "$work" || status=1
     [ -n "${MORVANE_KEEP:-}" ] || rm -rf "$work"
+    exit "$status"
 }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/speech" ] && { echo "Orca said:"; sed 's/^/    /' "$work/speech"; }
-    exit 1
-}
-
-start_x "$work"
+trap 'status=$?; cleanup' EXIT
 
 # window_open LOG: starts the program, sets $window and $app_pid.
 window_open() {
@@ -82,9 +106,14 @@ speech() {
         sleep 0.1
     done
     gsettings set org.gnome.desktop.a11y.applications screen-reader-enabled true
-    # Orca runs once per user: another one (a desktop session's, another
-    # test's) would make this one quit at once.
-    pgrep -u "$(id -u)" -x orca >/dev/null && fail "an Orca of this user is already running"
+    # Speech goes to no sound device, whether the machine has one or not: a
+    # synthesizer (espeak-ng) that cannot open one makes Orca fall silent after
+    # its first sentence. libao's null driver takes the sound and drops it.
+    [ -f /etc/speech-dispatcher/speechd.conf ] || fail "speech-dispatcher is not installed"
+    mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
+    { cat /etc/speech-dispatcher/speechd.conf && echo 'AudioOutputMethod "libao"'; } \
+        >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
+    echo default_driver=null >"$HOME/.libao"
     # Orca writes its log through a buffer, which a terminal flushes at
     # each line: it writes to one that script(1) keeps.
     script -q -f -c "orca --debug-file=/dev/stdout -u '$work/orca-settings' 2>'$work/orca.out'" "$work/orca.log" \
@@ -149,7 +178,9 @@ EOF
         shown=$(status)
         [ "${shown%%|*}" = notification ] || fail "the status line is offered as '${shown%%|*}'"
         shown=${shown#*|}
-        [ -z "$expected" ] || [ "$shown" = "$expected" ] || fail "the status line holds '$shown', expected '$expected'"
+        # The window isolates each quote (U+2068 ... U+2069); the filter's sentence has no isolates.
+        plain=$(printf '%s' "$shown" | LC_ALL=C sed 's/\xe2\x81\xa8//g; s/\xe2\x81\xa9//g')
+        [ -z "$expected" ] || [ "$plain" = "$expected" ] || fail "the status line holds '$shown', expected '$expected'"
         for _ in $(seq 20); do
             grep -qxF -- "$shown" "$work/speech" && return 0
             sleep 0.1
@@ -250,4 +281,35 @@ drawn() {
     echo "the status line is drawn as written in $row cases"
 }
 
+# beside_orca: the speech test beside a running Orca, a stand-in of that
+# name: a user's makes it skip, or fail under CI; one that a run of this test
+# left behind makes it fail.
+beside_orca() {
+    mkdir "$work/bin"
+    cp /bin/sleep "$work/bin/orca"
+    # beside RUNTIME STATUS LINE [VAR=VALUE...]: beside a stand-in whose runtime
+    # folder is RUNTIME, the speech test with VAR=VALUE exits with STATUS, and
+    # its output starts with LINE.
+    beside() {
+        local runtime=$1 status=$2 line=$3 orca out got=0
+        shift 3
+        env XDG_RUNTIME_DIR="$runtime" "$work/bin/orca" 60 &
+        orca=$!
+        pids+=("$orca")
+        for _ in {1..50}; do [ "$(cat "/proc/$orca/comm")" = orca ] && break; sleep 0.1; done
+        out=$(env "$@" bash "$0" speech "$app" "$cli" "$build" "$bus_launcher") || got=$?
+        kill "$orca"
+        wait "$orca" 2>/dev/null
+        [ "$got" = "$status" ] && [[ "$out" == "$line"* ]] ||
+            fail "beside an Orca in $runtime, with $*, the speech test exited with $got and said: $out"
+        echo "$*: $out"
+    }
+    beside "/run/user/$(id -u)" 77 "SKIP: an Orca of this user is already running (process " CI=
+    beside "/run/user/$(id -u)" 1 "FAIL: an Orca of this user is already running (process " CI=true
+    beside "$build/window-reader.left/runtime" 1 "FAIL: an Orca of another run of this test is still running" CI=
+}
+
+case $case in
+speech | drawn) start_x "$work" ;;
+esac
 "$case"

@@ -15,8 +15,13 @@ private_home "$work"
 
 weston --backend=headless-backend.so --use-pixman --socket=morvane-test --idle-time=0 \
     >"$work/weston.log" 2>&1 &
-weston=$!
-trap 'kill $weston 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+pids=($!)
+cleanup() {
+    end_session "$work" || status=1
+    rm -rf "$work"
+    exit "$status"
+}
+trap 'status=$?; cleanup' EXIT
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/morvane-test" ] && break; sleep 0.1; done
 [ -S "$XDG_RUNTIME_DIR/morvane-test" ] || { echo "FAIL: Weston did not start: $(cat "$work/weston.log")"; exit 1; }
 

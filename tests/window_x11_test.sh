@@ -21,11 +21,11 @@ private_home "$work"
 
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
+    end_session "$work" || status=1
     rm -rf "$work"
+    exit "$status"
 }
-trap cleanup EXIT
+trap 'status=$?; cleanup' EXIT
 fail() {
     echo "FAIL: $*"
     exit 1

@@ -8,6 +8,12 @@
 // bytes that are not valid UTF-8 pass through untouched.
 #pragma once
 
+// The interface is C++20 throughout (defaulted comparisons among others): an
+// older standard gets this one line instead of errors from deep inside.
+#if __cplusplus < 202002L
+#error "<morvane/conversion.h> needs C++20 or later: compile with -std=c++20"
+#else
+
 #include <cassert>
 #include <cstddef>
 #include <string>
@@ -253,3 +259,5 @@ struct Explained {
 [[nodiscard]] std::string Summarize(const Report& report);
 
 } // namespace morvane
+
+#endif // C++20
