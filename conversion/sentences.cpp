@@ -194,16 +194,30 @@ Text<CharT> DescribeFailure(const Failure& failure, View<CharT> input)
     return std::move(sentence).Done();
 }
 
-// "The space ... is", "The 2 spaces ... are", "The 3 spaces and tabs ... are".
-template <typename CharT>
-void Blanks(Sentence<CharT>& sentence, std::size_t count, std::string_view one, std::string_view many,
-            std::string_view where)
+// The words for blanks at either end of the input: "The space at the end is part of the last argument.",
+// "The 2 spaces and tabs at the start are part of the address."
+struct BlankWords {
+    InputNote kind;
+    std::string_view one, many, where, partOf;
+};
+constexpr BlankWords kBlankWords[] = {
+    {InputNote::LineBreaksAtEnd, "line break", "line breaks", "end", "last argument"},
+    {InputNote::SpacesAtStart, "space", "spaces", "start", "address"},
+    {InputNote::TabsAtStart, "tab", "tabs", "start", "address"},
+    {InputNote::SpacesAndTabsAtStart, "space", "spaces and tabs", "start", "address"},
+    {InputNote::SpacesAtEnd, "space", "spaces", "end", "last argument"},
+    {InputNote::TabsAtEnd, "tab", "tabs", "end", "last argument"},
+    {InputNote::SpacesAndTabsAtEnd, "space", "spaces and tabs", "end", "last argument"},
+};
+
+const BlankWords& BlankWordsOf(InputNote kind)
 {
-    if (count == 1) {
-        sentence << "The " << one << " at the " << where << " is";
-    } else {
-        sentence << "The " << count << " " << many << " at the " << where << " are";
+    for (const BlankWords& words : kBlankWords) {
+        if (words.kind == kind) {
+            return words;
+        }
     }
+    return kBlankWords[0];
 }
 
 template <typename CharT>
@@ -217,29 +231,21 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
         sentence << "The input has " << count << " lines; they count as one address.";
         break;
     case InputNote::LineBreaksAtEnd:
-        Blanks(sentence, count, "line break", "line breaks", "end");
-        sentence << " part of the last argument.";
-        break;
     case InputNote::SpacesAtStart:
     case InputNote::TabsAtStart:
     case InputNote::SpacesAndTabsAtStart:
-        Blanks(sentence, count, note.kind == InputNote::TabsAtStart ? "tab" : "space",
-               note.kind == InputNote::TabsAtStart     ? "tabs"
-               : note.kind == InputNote::SpacesAtStart ? "spaces"
-                                                       : "spaces and tabs",
-               "start");
-        sentence << " part of the address.";
-        break;
     case InputNote::SpacesAtEnd:
     case InputNote::TabsAtEnd:
-    case InputNote::SpacesAndTabsAtEnd:
-        Blanks(sentence, count, note.kind == InputNote::TabsAtEnd ? "tab" : "space",
-               note.kind == InputNote::TabsAtEnd     ? "tabs"
-               : note.kind == InputNote::SpacesAtEnd ? "spaces"
-                                                     : "spaces and tabs",
-               "end");
-        sentence << " part of the last argument.";
+    case InputNote::SpacesAndTabsAtEnd: {
+        const BlankWords& words = BlankWordsOf(note.kind);
+        if (count == 1) {
+            sentence << "The " << words.one << " at the " << words.where << " is";
+        } else {
+            sentence << "The " << count << " " << words.many << " at the " << words.where << " are";
+        }
+        sentence << " part of the " << words.partOf << ".";
         break;
+    }
     case InputNote::QueryInFragment:
         sentence << "The query is inside a fragment: ";
         sentence.Quote(where) << " comes before its \"?\".";
