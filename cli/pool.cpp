@@ -1,6 +1,7 @@
 #include "pool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -10,6 +11,9 @@
 
 namespace morvane::cli {
 namespace {
+
+// Memory that ran out on the line after those written.
+constexpr Trouble kOutOfMemoryOnNextLine{kOutOfMemory, ENOMEM, Label::Line, 1};
 
 // Reads the next block; a line too long for memory is a trouble of its own.
 Trouble ReadNext(BlockReader& reader, Block& block)
@@ -25,18 +29,18 @@ Trouble ReadNext(BlockReader& reader, Block& block)
 }
 
 // Writes a block's lines, up to the one that memory ran out on.
-Trouble WriteLines(Output& output, const Converted& converted)
+Trouble WriteLines(Output& output, const Batch& batch)
 {
-    if (const int error = output.Write(converted, Inputs::Lines); error != 0) {
+    if (const int error = output.Write(batch, Label::Line); error != 0) {
         return {kWriteError, error};
     }
-    return converted.outOfMemory ? kOutOfMemoryOnNextLine : Trouble{};
+    return batch.outOfMemory ? kOutOfMemoryOnNextLine : Trouble{};
 }
 
 Trouble ConvertOnThisThread(BlockReader& reader, const Settings& settings, Output& output)
 {
     Block block;
-    Converted converted;
+    Batch batch;
     for (;;) {
         if (const Trouble trouble = ReadNext(reader, block); trouble.error != 0) {
             return trouble;
@@ -44,9 +48,9 @@ Trouble ConvertOnThisThread(BlockReader& reader, const Settings& settings, Outpu
         if (block.size == 0) {
             return {};
         }
-        converted.Clear(kBlockSize);
-        ConvertLines(block.Lines(), settings, converted);
-        if (const Trouble trouble = WriteLines(output, converted); trouble.error != 0) {
+        batch.Clear(reader.BlockSize());
+        ConvertLines(block.Lines(), settings, batch);
+        if (const Trouble trouble = WriteLines(output, batch); trouble.error != 0) {
             return trouble;
         }
     }
@@ -107,7 +111,7 @@ public:
 private:
     struct Slot {
         Block input;
-        Converted output;
+        Batch output;
         bool converted = false;
     };
 
@@ -168,7 +172,7 @@ private:
             const std::size_t number = taken_++;
             Slot& slot = SlotOf(number);
             lock.unlock();
-            slot.output.Clear(kBlockSize);
+            slot.output.Clear(reader_.BlockSize());
             ConvertLines(slot.input.Lines(), settings_, slot.output);
             lock.lock();
             slot.converted = true;

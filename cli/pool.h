@@ -4,30 +4,13 @@
 #include "converted.h"
 #include "line_reader.h"
 #include "output.h"
+#include "trouble.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <string_view>
 
 namespace morvane::cli {
-
-/// What Trouble::what says.
-inline constexpr std::string_view kReadError = "read error";
-inline constexpr std::string_view kWriteError = "write error";
-inline constexpr std::string_view kOutOfMemory = "out of memory";
-
-/// Why the filter could not go on: {"write error", ENOSPC}; error 0 when nothing went wrong. Memory that
-/// ran out is {"out of memory", ENOMEM} with the input it ran out on, numbered as Output::Tell takes it.
-struct Trouble {
-    std::string_view what;
-    int error = 0;
-    Inputs inputs = Inputs::Lines;
-    std::size_t number = 0;
-};
-
-/// Memory that ran out on the line after those written.
-inline constexpr Trouble kOutOfMemoryOnNextLine{kOutOfMemory, ENOMEM, Inputs::Lines, 1};
 
 /// At most this many blocks are read and not yet written, with `jobs` threads converting: memory grows
 /// with the jobs, and stays bounded on a machine with many processors: BlocksInFlight(4) -> 10.

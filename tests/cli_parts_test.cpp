@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -131,6 +132,37 @@ struct Pieces {
     }
 };
 
+TEST(LineReader, LineEndsAtLfWithTheCrBeforeIt)
+{
+    struct Row {
+        std::string_view lines, text, ending;
+    };
+    const Row rows[] = {
+        {"a\nb", "a", "\n"},
+        {"a\r\nb", "a", "\r\n"},
+        {"\r\n", "", "\r\n"},
+        {"\n", "", "\n"},
+        // A CR anywhere but before the LF is text.
+        {"a\rb\n", "a\rb", "\n"},
+        {"a\r\r\n", "a\r", "\r\n"},
+        {"\ra\n", "\ra", "\n"},
+        // The last line may have no ending.
+        {"a\r", "a\r", ""},
+        {"b", "b", ""},
+        {"", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(row.lines)));
+        const morvane::cli::Line line = morvane::cli::FirstLine(row.lines);
+        EXPECT_EQ(line.text, row.text);
+        EXPECT_EQ(line.ending, row.ending);
+        // Lines are cut just past the LF, so a cut never splits a CR LF.
+        const char* const past = morvane::cli::PastLastLine(row.lines.data(), row.lines.size());
+        const std::size_t wantPast = row.lines.rfind('\n') + 1;
+        EXPECT_EQ(past == nullptr ? 0 : past - row.lines.data(), static_cast<std::ptrdiff_t>(wantPast));
+    }
+}
+
 struct ReaderRow {
     const char* name;
     std::size_t blockSize;
@@ -171,8 +203,10 @@ TEST(LineReader, CutsLinesAcrossReadsAndBlocks)
         SCOPED_TRACE(row.name);
         Pieces source{row.reads, row.error};
         std::vector<std::string> lines;
-        const int error = morvane::cli::ReadLines(source.Function(), row.blockSize,
-                                                  [&](std::string_view line) { lines.emplace_back(line); });
+        const int error =
+            morvane::cli::ReadLines(source.Function(), row.blockSize, [&](const morvane::cli::Line& line) {
+                lines.push_back(std::string(line.text) + std::string(line.ending));
+            });
         EXPECT_EQ(error, row.error);
         EXPECT_EQ(lines, row.lines);
     }
