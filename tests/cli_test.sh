@@ -556,7 +556,8 @@ jobs-write-error)
     ;;
 jobs-default)
     # By default the filter converts on as many threads as the processors it
-    # may run on: one reader, the workers and the writer, or a single thread.
+    # may run on: the workers, each reading, converting and writing a block in
+    # turn, and the thread that waits for them; or a single thread.
     # Counted while it waits for a second line.
     threads_for() { # CPU-LIST: leaves threads, the filter's threads while it waits
         coproc filter { exec taskset -c "$1" "$cli"; }
@@ -575,9 +576,9 @@ jobs-default)
     [ "$threads" = 1 ] || { echo "on one CPU: $threads threads, want 1"; exit 1; }
     if [ ${#allowed[@]} -ge 2 ]; then
         threads_for "${allowed[0]},${allowed[1]}"
-        # A reader, 2 workers and the writer; ThreadSanitizer adds one of its own.
-        [ "$threads" -ge 4 ] && [ "$threads" -le 5 ] ||
-            { echo "on two CPUs: $threads threads, want 4 (a reader, 2 workers, the writer)"; exit 1; }
+        # 2 workers and the thread that waits; ThreadSanitizer adds one of its own.
+        [ "$threads" -ge 3 ] && [ "$threads" -le 4 ] ||
+            { echo "on two CPUs: $threads threads, want 3 (2 workers, the one that waits)"; exit 1; }
     fi
     ;;
 usage)
