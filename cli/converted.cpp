@@ -12,20 +12,21 @@ std::string_view FirstLines(std::string_view lines, std::size_t count)
 {
     std::size_t length = 0;
     for (; count != 0; --count) {
-        length = lines.find('\n', length) + 1;
+        const Line line = FirstLine(lines.substr(length));
+        length += line.text.size() + line.ending.size();
     }
     return lines.substr(0, length);
 }
 
 } // namespace
 
-void Converted::Say(std::size_t number, std::string_view text)
+void Batch::Say(std::size_t number, std::string_view text)
 {
     texts.append(text);
     messages.push_back({number, texts.size()});
 }
 
-void Converted::Clear(std::size_t blockSize)
+void Batch::Clear(std::size_t blockSize)
 {
     results.clear();
     if (results.capacity() > 4 * blockSize) {
@@ -39,12 +40,12 @@ void Converted::Clear(std::size_t blockSize)
     outOfMemory = false;
 }
 
-Converted::Mark Converted::Here() const
+Batch::Mark Batch::Here() const
 {
     return {results.size(), texts.size(), messages.size(), inputs, someWithoutResult, lastLineUnended};
 }
 
-void Converted::BackTo(const Mark& mark)
+void Batch::BackTo(const Mark& mark)
 {
     results.resize(mark.results);
     texts.resize(mark.texts);
@@ -57,7 +58,7 @@ void Converted::BackTo(const Mark& mark)
 namespace {
 
 void SayNoResult(std::string_view input, std::size_t number, const Failure& failure, const Settings& settings,
-                 Converted& out)
+                 Batch& out)
 {
     if (settings.keep) {
         out.results.append(input);
@@ -69,7 +70,7 @@ void SayNoResult(std::string_view input, std::size_t number, const Failure& fail
 
 } // namespace
 
-void ConvertInput(std::string_view input, std::size_t number, const Settings& settings, Converted& out)
+void ConvertInput(std::string_view input, std::size_t number, const Settings& settings, Batch& out)
 {
     if (settings.notes) {
         const Explained<char> explained = Explain(input, settings.mode);
@@ -89,25 +90,18 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
     }
 }
 
-void ConvertLines(std::string_view lines, const Settings& settings, Converted& out)
+void ConvertLines(std::string_view lines, const Settings& settings, Batch& out)
 {
-    const Converted::Mark start = out.Here();
+    const Batch::Mark start = out.Here();
     try {
-        ForEachLine(lines, [&](std::string_view line) {
-            std::string_view ending;
-            if (line.ends_with("\r\n")) {
-                ending = "\r\n";
-            } else if (line.ends_with('\n')) {
-                ending = "\n";
-            }
-            line.remove_suffix(ending.size());
+        ForEachLine(lines, [&](const Line& line) {
             ++out.inputs;
             // A blank line stays one, as other filters of lines pass it through.
-            if (!line.empty()) {
-                ConvertInput(line, out.inputs, settings, out);
+            if (!line.text.empty()) {
+                ConvertInput(line.text, out.inputs, settings, out);
             }
-            out.results.append(ending);
-            out.lastLineUnended = ending.empty();
+            out.results.append(line.ending);
+            out.lastLineUnended = line.ending.empty();
         });
     } catch (const std::bad_alloc&) {
         // Nothing half converted may follow the lines before the one that memory ran out on, so those are

@@ -17,14 +17,14 @@ struct Settings {
     bool notes = false; // what an input loses beyond its empty arguments is told
 };
 
-/// One message; its text is Converted::texts up to `end`, from the end of the one before.
+/// One message; its text is Batch::texts up to `end`, from the end of the one before.
 struct Message {
-    std::size_t number = 0; // of the input it is about, counting from 1 in its Converted; 0: none
+    std::size_t number = 0; // of the input it is about, counting from 1 in its Batch; 0: none
     std::size_t end = 0;
 };
 
 /// The results and messages of some inputs, in input order.
-struct Converted {
+struct Batch {
     std::string results;
     std::string texts;
     std::vector<Message> messages;
@@ -55,12 +55,11 @@ struct Converted {
 
 /// Converts `input` onto out.results as the input numbered `number`, with its messages:
 /// ("p?a=1&b=", 1) -> results "p//a/1".
-void ConvertInput(std::string_view input, std::size_t number, const Settings& settings, Converted& out);
+void ConvertInput(std::string_view input, std::size_t number, const Settings& settings, Batch& out);
 
-/// Converts each line of `lines` (ending at LF, a CR before it belonging to the ending), each result
-/// followed by the line's own ending, a blank line kept blank, the lines numbered from 1: "p?a=1\r\n\nq"
-/// -> "p//a/1\r\n\n" and one for "q". When memory runs out on a line, out holds the lines before it and
-/// says outOfMemory.
-void ConvertLines(std::string_view lines, const Settings& settings, Converted& out);
+/// Converts each Line of `lines`, each result followed by the line's own ending, a blank line kept blank,
+/// the lines numbered from 1: "p?a=1\r\n\nq" -> "p//a/1\r\n\n" and one for "q". When memory runs out on a
+/// line, out holds the lines before it and says outOfMemory.
+void ConvertLines(std::string_view lines, const Settings& settings, Batch& out);
 
 } // namespace morvane::cli

@@ -3,6 +3,7 @@
 #include "converted.h"
 #include "output.h"
 #include "pool.h"
+#include "trouble.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,7 +18,7 @@ namespace {
 int Ended(const Trouble& trouble, Output& output)
 {
     if (trouble.what == kOutOfMemory) {
-        output.Tell(trouble.inputs, trouble.number, kOutOfMemory);
+        output.Tell(trouble.label, trouble.number, kOutOfMemory);
     } else if (trouble.error != EPIPE) {
         // A reader that went away ends the filter quietly; SIGPIPE
         // normally does so before write() can tell.
@@ -58,9 +59,9 @@ private:
     Settings settings_;
     Output output_;
 
-    Trouble Write(const Converted& batch, Inputs inputs)
+    Trouble Write(const Batch& batch, Label label)
     {
-        if (const int error = output_.Write(batch, inputs); error != 0) {
+        if (const int error = output_.Write(batch, label); error != 0) {
             return {kWriteError, error};
         }
         return {};
@@ -74,11 +75,11 @@ private:
 
     Trouble ConvertArguments()
     {
-        Converted batch;
+        Batch batch;
         for (std::size_t i = 0; i < options_.addresses.size(); ++i) {
             const std::string_view address = options_.addresses[i];
             if (address == "-") {
-                if (const Trouble trouble = Write(batch, Inputs::Arguments); trouble.error != 0) {
+                if (const Trouble trouble = Write(batch, Label::Address); trouble.error != 0) {
                     return trouble;
                 }
                 batch.Clear(streams_.blockSize);
@@ -91,7 +92,7 @@ private:
                 }
                 continue;
             }
-            const Converted::Mark before = batch.Here();
+            const Batch::Mark before = batch.Here();
             try {
                 batch.someWithoutResult = false;
                 ConvertInput(address, i + 1, settings_, batch);
@@ -103,17 +104,17 @@ private:
             } catch (const std::bad_alloc&) {
                 // The results before it go out whole, and nothing of its own.
                 batch.BackTo(before);
-                if (const Trouble trouble = Write(batch, Inputs::Arguments); trouble.error != 0) {
+                if (const Trouble trouble = Write(batch, Label::Address); trouble.error != 0) {
                     return trouble;
                 }
-                return {kOutOfMemory, ENOMEM, Inputs::Arguments, i + 1};
+                return {kOutOfMemory, ENOMEM, Label::Address, i + 1};
             }
         }
-        return Write(batch, Inputs::Arguments);
+        return Write(batch, Label::Address);
     }
 
     // An ADDRESS without a result that names a file is told how files are read.
-    static void HintAtFile(std::string_view address, std::size_t number, Converted& batch)
+    static void HintAtFile(std::string_view address, std::size_t number, Batch& batch)
     {
         struct stat info {};
         const std::string path(address);
@@ -127,7 +128,7 @@ private:
         try {
             return ConvertWholeInMemory();
         } catch (const std::bad_alloc&) {
-            return {kOutOfMemory, ENOMEM, Inputs::StandardInput, 0};
+            return {kOutOfMemory, ENOMEM, Label::StandardInput, 0};
         }
     }
 
@@ -139,14 +140,14 @@ private:
         for (;;) {
             const Got got = streams_.read(chunk.data(), chunk.size());
             if (got.error != 0) {
-                return {"read error", got.error};
+                return {kReadError, got.error};
             }
             if (got.size == 0) {
                 break;
             }
             input.append(chunk, 0, got.size);
         }
-        Converted batch;
+        Batch batch;
         if (options_.keep || options_.notes) {
             // The input is needed after its conversion.
             ConvertInput(input, 0, settings_, batch);
@@ -158,7 +159,7 @@ private:
             batch.Say(0, "no result: " + Describe(Failure{result.reason(), {}}, std::string_view()));
             batch.someWithoutResult = true;
         }
-        return Write(batch, Inputs::StandardInput);
+        return Write(batch, Label::StandardInput);
     }
 };
 

@@ -40,8 +40,7 @@ int BlockReader::Next(Block& block)
         }
         block.size += got.size;
         // Only what this read brought can hold a line end.
-        if (const void* lastEnd = memrchr(from, '\n', got.size); lastEnd != nullptr) {
-            const char* const cut = static_cast<const char*>(lastEnd) + 1;
+        if (const char* const cut = PastLastLine(from, got.size); cut != nullptr) {
             carried_.assign(cut, static_cast<std::size_t>(block.bytes.data() + block.size - cut));
             block.size = static_cast<std::size_t>(cut - block.bytes.data());
             break;

@@ -6,15 +6,16 @@
 namespace morvane::cli {
 namespace {
 
-std::string_view Label(Inputs inputs)
+// The word a message begins its label with.
+std::string_view Word(Label label)
 {
-    switch (inputs) {
-    case Inputs::Lines:
+    switch (label) {
+    case Label::Line:
         return "line";
-    case Inputs::Arguments:
+    case Label::Address:
         // Not "argument": the sentences after it count the query's arguments.
         return "address";
-    case Inputs::StandardInput:
+    case Label::StandardInput:
         return "standard input";
     }
     return "input";
@@ -34,7 +35,7 @@ Output::Output(WriteFunction results, WriteFunction messages)
 {
 }
 
-int Output::Write(const Converted& batch, Inputs inputs)
+int Output::Write(const Batch& batch, Label label)
 {
     if (!batch.results.empty()) {
         if (const int error = results_(batch.results); error != 0) {
@@ -42,8 +43,8 @@ int Output::Write(const Converted& batch, Inputs inputs)
         }
     }
     someWithoutResult_ = someWithoutResult_ || batch.someWithoutResult;
-    const std::size_t first = inputs == Inputs::Lines ? lines_ : 0;
-    if (inputs == Inputs::Lines && batch.inputs != 0) {
+    const std::size_t first = label == Label::Line ? lines_ : 0;
+    if (label == Label::Line && batch.inputs != 0) {
         lines_ += batch.inputs;
         lastLineUnended_ = batch.lastLineUnended;
     }
@@ -53,7 +54,7 @@ int Output::Write(const Converted& batch, Inputs inputs)
     text_.clear();
     std::size_t start = 0;
     for (const Message& message : batch.messages) {
-        Append(inputs, message.number == 0 ? 0 : first + message.number,
+        Append(label, message.number == 0 ? 0 : first + message.number,
                std::string_view(batch.texts).substr(start, message.end - start));
         start = message.end;
     }
@@ -67,16 +68,16 @@ void Output::Tell(std::string_view text)
     (void)messages_(text_);
 }
 
-void Output::Tell(Inputs inputs, std::size_t number, std::string_view text)
+void Output::Tell(Label label, std::size_t number, std::string_view text)
 {
     text_.clear();
-    Append(inputs, inputs == Inputs::Lines ? lines_ + number : number, text);
+    Append(label, label == Label::Line ? lines_ + number : number, text);
     (void)messages_(text_);
 }
 
-void Output::Append(Inputs inputs, std::size_t number, std::string_view text)
+void Output::Append(Label label, std::size_t number, std::string_view text)
 {
-    text_.append("morvane-cli: ").append(Label(inputs));
+    text_.append("morvane-cli: ").append(Word(label));
     if (number != 0) {
         text_.push_back(' ');
         AppendNumber(text_, number);

@@ -4,40 +4,24 @@
 #include "converted.h"
 #include "line_reader.h"
 #include "output.h"
+#include "trouble.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <string_view>
 
 namespace morvane::cli {
 
-/// What Trouble::what says.
-inline constexpr std::string_view kReadError = "read error";
-inline constexpr std::string_view kWriteError = "write error";
-inline constexpr std::string_view kOutOfMemory = "out of memory";
-
-/// Why the filter could not go on: {"write error", ENOSPC}; error 0 when nothing went wrong. Memory that
-/// ran out is {"out of memory", ENOMEM} with the input it ran out on, numbered as Output::Tell takes it.
-struct Trouble {
-    std::string_view what;
-    int error = 0;
-    Inputs inputs = Inputs::Lines;
-    std::size_t number = 0;
-};
-
-/// Memory that ran out on the line after those written.
-inline constexpr Trouble kOutOfMemoryOnNextLine{kOutOfMemory, ENOMEM, Inputs::Lines, 1};
-
-/// At most this many blocks are read and not yet written, with `jobs` threads converting: memory grows
-/// with the jobs, and stays bounded on a machine with many processors: BlocksInFlight(4) -> 10.
+/// At most this many blocks are read and not yet written with `jobs` threads converting, one for each
+/// thread that converts: memory grows with the jobs, and stays bounded on a machine with many processors:
+/// BlocksInFlight(4) -> 4, BlocksInFlight(1024) -> 64.
 [[nodiscard]] std::size_t BlocksInFlight(unsigned jobs);
 
 /// Converts the lines `reader` brings and writes each block's results and messages through `output`, in
-/// input order. With `jobs` of 1 this thread does everything; otherwise one thread reads, `jobs` threads
-/// (as many as can start) convert a block each, and this thread writes. On a failed write, or when memory
-/// runs out, every thread stops, and `stopReading` is called to wake a read that waits for input. The
-/// output is the same for every `jobs`.
+/// input order. With `jobs` of 1 this thread does everything; otherwise BlocksInFlight(jobs) threads (as
+/// many as can start) each read a block in turn, convert it and write its results in turn, while this
+/// thread waits. On a failed write, or when memory runs out, every thread stops, and `stopReading` is
+/// called to wake a read that waits for input. The output is the same for every `jobs`.
 [[nodiscard]] Trouble ConvertLinesOf(BlockReader& reader, const Settings& settings, unsigned jobs,
                                      Output& output, const std::function<void()>& stopReading);
 

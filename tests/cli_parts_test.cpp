@@ -6,10 +6,12 @@
 #include "pool.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -22,6 +24,8 @@ namespace {
 
 // Allocations larger than this fail, as the largest do first when memory runs short.
 std::atomic<std::size_t> largestAllocation{SIZE_MAX};
+// What new has handed out and delete not yet taken back, as malloc counts it.
+std::atomic<std::size_t> liveBytes{0};
 
 } // namespace
 
@@ -33,6 +37,7 @@ void* operator new(std::size_t size)
         throw std::bad_alloc();
     }
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        liveBytes += malloc_usable_size(memory);
         return memory;
     }
     throw std::bad_alloc();
@@ -64,6 +69,9 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 #endif
 void operator delete(void* memory) noexcept
 {
+    if (memory != nullptr) {
+        liveBytes -= malloc_usable_size(memory);
+    }
     std::free(memory);
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -131,6 +139,37 @@ struct Pieces {
     }
 };
 
+TEST(LineReader, LineEndsAtLfWithTheCrBeforeIt)
+{
+    struct Row {
+        std::string_view lines, text, ending;
+    };
+    const Row rows[] = {
+        {"a\nb", "a", "\n"},
+        {"a\r\nb", "a", "\r\n"},
+        {"\r\n", "", "\r\n"},
+        {"\n", "", "\n"},
+        // A CR anywhere but before the LF is text.
+        {"a\rb\n", "a\rb", "\n"},
+        {"a\r\r\n", "a\r", "\r\n"},
+        {"\ra\n", "\ra", "\n"},
+        // The last line may have no ending.
+        {"a\r", "a\r", ""},
+        {"b", "b", ""},
+        {"", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(row.lines)));
+        const morvane::cli::Line line = morvane::cli::FirstLine(row.lines);
+        EXPECT_EQ(line.text, row.text);
+        EXPECT_EQ(line.ending, row.ending);
+        // Lines are cut just past the LF, so a cut never splits a CR LF.
+        const char* const past = morvane::cli::PastLastLine(row.lines.data(), row.lines.size());
+        const std::size_t wantPast = row.lines.rfind('\n') + 1;
+        EXPECT_EQ(past == nullptr ? 0 : past - row.lines.data(), static_cast<std::ptrdiff_t>(wantPast));
+    }
+}
+
 struct ReaderRow {
     const char* name;
     std::size_t blockSize;
@@ -171,8 +210,10 @@ TEST(LineReader, CutsLinesAcrossReadsAndBlocks)
         SCOPED_TRACE(row.name);
         Pieces source{row.reads, row.error};
         std::vector<std::string> lines;
-        const int error = morvane::cli::ReadLines(source.Function(), row.blockSize,
-                                                  [&](std::string_view line) { lines.emplace_back(line); });
+        const int error =
+            morvane::cli::ReadLines(source.Function(), row.blockSize, [&](const morvane::cli::Line& line) {
+                lines.push_back(std::string(line.text) + std::string(line.ending));
+            });
         EXPECT_EQ(error, row.error);
         EXPECT_EQ(lines, row.lines);
     }
@@ -500,6 +541,49 @@ TEST(Filter, SameOutputOnEveryNumberOfJobs)
     }
 }
 
+TEST(Filter, MemoryGoesBackAfterALongLineOnEveryNumberOfJobs)
+{
+    // The blocks of a filter given 4 KiB blocks shrink back to that size once
+    // the lines after a line of 300 KiB are converted, on one thread and on
+    // several: a block size of its own would keep the line's results, there
+    // until the thread that converted it ends. Looked at once three quarters of
+    // the output are written, long before the input ends.
+    constexpr std::size_t kBlock = 4096;
+    constexpr std::size_t kShortLines = 20000;
+    std::string input = "p?a=" + std::string(std::size_t{300} << 10, 'x') + "&b=\n";
+    for (std::size_t i = 0; i < kShortLines; ++i) {
+        input += "p?a=1&b=\n";
+    }
+    // Each line's "?" becomes "//" and its "&b=" goes.
+    const std::size_t outputSize = input.size() - 2 * (kShortLines + 1);
+    for (const unsigned jobs : {1U, 3U}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        Pieces source;
+        for (std::size_t at = 0; at < input.size(); at += kBlock) {
+            source.pieces.push_back(input.substr(at, kBlock));
+        }
+        std::size_t written = 0;
+        std::size_t liveLate = 0; // once three quarters are written
+        const morvane::cli::Streams streams{source.Function(),
+                                            {},
+                                            [&](std::string_view bytes) {
+                                                written += bytes.size();
+                                                if (liveLate == 0 && written >= outputSize / 4 * 3) {
+                                                    liveLate = liveBytes.load();
+                                                }
+                                                return 0;
+                                            },
+                                            [](std::string_view /*bytes*/) { return 0; },
+                                            kBlock};
+        morvane::cli::Options options;
+        options.jobs = jobs;
+        const std::size_t before = liveBytes.load();
+        ASSERT_EQ(morvane::cli::RunFilter(options, streams), morvane::cli::kAllConverted);
+        ASSERT_EQ(written, outputSize);
+        EXPECT_LT(liveLate - before, std::size_t{256} << 10);
+    }
+}
+
 TEST(Filter, WriteErrorStopsEveryThread)
 {
     // Endless input: the filter ends only if the failed write stops the reader.
@@ -629,7 +713,7 @@ TEST(Filter, OutOfMemoryNamesTheInput)
 
 TEST(Options, BlocksInFlightAreBounded)
 {
-    EXPECT_EQ(morvane::cli::BlocksInFlight(4), 10U);
+    EXPECT_EQ(morvane::cli::BlocksInFlight(4), 4U);
     EXPECT_EQ(morvane::cli::BlocksInFlight(1024), 64U);
     EXPECT_GE(morvane::cli::UsableProcessors(), 1U);
 }

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # morvane-cli from the outside: one case per run, named by the first argument.
 # Usage: cli_test.sh CASE PATH-TO-morvane-cli
+# tests/CMakeLists.txt makes a test of each case below. The cases where memory
+# runs out, under a limit on the address space, are labelled huge: the
+# sanitizers reserve more than any such limit, so there they skip (status 77).
 set -u
 case_name=$1
 cli=$2
@@ -240,7 +243,7 @@ closed-descriptors)
         closed '2>&-' 1 '\n' '' nope --jobs $jobs
     done
     ;;
-memory-line)
+memory-line) # ctest: LABELS huge SKIP_RETURN_CODE 77
     # Memory that runs out in line mode ends the filter with one message that
     # names the line, status 2: the lines before it are written whole, and
     # nothing of it. So whether it runs out reading a line of 1 GiB (a sparse
@@ -257,7 +260,7 @@ memory-line)
             "${sentence[NoQuestionMark]}" >"$work/want-err" && expect_stderr "$work/want-err"
     done
     ;;
-memory-whole)
+memory-whole) # ctest: LABELS huge SKIP_RETURN_CODE 77
     # So with --whole, which names standard input: a sparse file of 1 GiB, as
     # much from a pipe, and 100 MB whose result is 3.7 times as long.
     truncate -s 1G "$work/in"
@@ -269,7 +272,7 @@ memory-whole)
     limited 400000 --whole < <(printf 'p?x='; yes '%2F' | head -n 33000000 | tr -d '\n')
     expect '' 2 . && expect_stderr "$work/want-err"
     ;;
-memory-threads)
+memory-threads) # ctest: LABELS huge SKIP_RETURN_CODE 77
     # Threads that cannot start, their stacks being larger than the memory
     # left, leave fewer workers, or none: the output is that of one thread.
     awk 'BEGIN { for (i = 1; i <= 20000; i++) print (i % 7 ? "p?a=" i "&b=" : "nope") }' >"$work/in"
@@ -564,7 +567,8 @@ jobs-write-error)
     ;;
 jobs-default)
     # By default the filter converts on as many threads as the processors it
-    # may run on: one reader, the workers and the writer, or a single thread.
+    # may run on: the workers, each reading, converting and writing a block in
+    # turn, and the thread that waits for them; or a single thread.
     # Counted while it waits for a second line.
     threads_for() { # CPU-LIST: leaves threads, the filter's threads while it waits
         coproc filter { exec taskset -c "$1" "$cli"; }
@@ -583,9 +587,9 @@ jobs-default)
     [ "$threads" = 1 ] || { echo "on one CPU: $threads threads, want 1"; exit 1; }
     if [ ${#allowed[@]} -ge 2 ]; then
         threads_for "${allowed[0]},${allowed[1]}"
-        # A reader, 2 workers and the writer; ThreadSanitizer adds one of its own.
-        [ "$threads" -ge 4 ] && [ "$threads" -le 5 ] ||
-            { echo "on two CPUs: $threads threads, want 4 (a reader, 2 workers, the writer)"; exit 1; }
+        # 2 workers and the thread that waits; ThreadSanitizer adds one of its own.
+        [ "$threads" -ge 3 ] && [ "$threads" -le 4 ] ||
+            { echo "on two CPUs: $threads threads, want 3 (2 workers, the one that waits)"; exit 1; }
     fi
     ;;
 usage)
