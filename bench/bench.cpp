@@ -3,7 +3,7 @@
 // the step-by-step form of the rules. The processor switches between speed
 // states, so cases run interleaved, several times each, and the ratios are
 // of medians.
-#include "conversion_with.h"
+#include "internal.h"
 #include "step_by_step.h"
 #include <morvane/conversion.h>
 
@@ -111,7 +111,7 @@ void StepByStep(benchmark::State& state, const Text& input)
 {
     for (auto _ : state) {
         auto trimmed = morvane::step_by_step::Trim(View(input));
-        auto path = morvane::step_by_step::Rewrite(View(trimmed.value().trimmed),
+        auto path = morvane::step_by_step::Rewrite(View(trimmed.value().address),
                                                    View(trimmed.value().addressPart()));
         benchmark::DoNotOptimize(path);
     }

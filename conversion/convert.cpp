@@ -3,8 +3,8 @@
 // Trimming and then rewriting give the same text, because the trimmed
 // address is the address part, "?" and the survivors joined by "&", which
 // the path form splits again at the same places.
-#include "conversion_with.h"
-#include "path_rules.h"
+#include "internal.h"
+#include "pair_writer.h"
 
 namespace morvane {
 namespace {
@@ -19,22 +19,8 @@ Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input
     }
     // "?" becomes "//", one unit more than it reads; every "&" read in
     // front of a survivor becomes one "/".
-    Output<CharT> to(out, input.size() + 1);
-    to.PutRun(text, 0, question);
-    to.Room(2);
-    to.Put(CharT('/'));
-    to.Put(CharT('/'));
-    query::Pairs<CharT> pairs(text, question, query::Reading::Input);
-    query::Argument failed;
-    if (const auto reason = path_rules::WritePairs(to, text, pairs, failed)) {
-        to.Abandon();
-        return Failure{*reason, {failed.number, failed.start, failed.stop - failed.start}};
-    }
-    if (!pairs.AnySurvivor()) {
-        to.Abandon();
-        return NoResult::NothingSurvives;
-    }
-    return to.Finish();
+    Writer<CharT> to(out, input.size() + 1);
+    return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question));
 }
 
 template <typename CharT>

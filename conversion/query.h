@@ -67,12 +67,16 @@ struct Argument {
     bool endsQuery = false; // the path form reads nothing after `stop`
 };
 
+namespace detail {
+
 /// Only the last unit decides, so an empty argument survives: Survives("a=b=", 0, 4) -> false.
 template <typename CharT>
 [[nodiscard]] bool Survives(View<CharT> text, std::size_t start, std::size_t end)
 {
-    return end == start || text[end - 1] != CharT('=');
+    return end == start || text[end - 1] != CharT(rules::kEquals);
 }
+
+} // namespace detail
 
 /// The arguments of a query in order: Walker(text, 1, Input) over "p?a&b=" gives {1, 2, 3, 3} and
 /// {2, 4, 6, 6, false}.
@@ -102,12 +106,12 @@ public:
             // The first argument is element 0 of the input split at "&", behind
             // its "?": a second "?" cuts it short, and what follows up to the
             // "&" is lost. Only the units in front of the cut decide.
-            argument.survives = Survives(text_.Text(), argument.start, argument.stop);
+            argument.survives = detail::Survives(text_.Text(), argument.start, argument.stop);
             argument.endsQuery = false;
         } else {
             // In a later argument a "?" is ordinary text to trimming, but ends
             // the query the path form reads.
-            argument.survives = Survives(text_.Text(), argument.start, argument.end);
+            argument.survives = detail::Survives(text_.Text(), argument.start, argument.end);
             argument.endsQuery = argument.stop < argument.end;
         }
         // The path form on its own reads nothing after the "?"; the first
@@ -117,9 +121,6 @@ public:
         start_ = argument.end + 1;
         return true;
     }
-
-    /// Where the next argument would start: behind the last one's "&".
-    [[nodiscard]] std::size_t Resume() const { return start_; }
 
 private:
     // The first "&" and the first "?" from the argument's start, each found

@@ -1,7 +1,7 @@
 // What the rules did with an input that its user may not expect, read the
 // way the conversion reads the query, on request only.
-#include "path_rules.h"
 #include "query.h"
+#include "stops.h"
 
 #include <morvane/conversion.h>
 
@@ -185,9 +185,8 @@ Report NoteOnImpl(View<CharT> input, Mode mode)
             path_rules::ScannerStops<CharT> stops(text);
             for (const Pair& pair : path.pairs) {
                 const std::size_t stop = pair.begin + pair.length;
-                const std::size_t keyEnd = path_rules::KeyEnd(stops, pair.begin, stop);
-                const std::size_t valueEnd =
-                    keyEnd == stop ? stop : path_rules::ValueEnd(stops, keyEnd + 1, stop);
+                const std::size_t keyEnd = stops.Equals(pair.begin, stop);
+                const std::size_t valueEnd = keyEnd == stop ? stop : stops.Equals(keyEnd + 1, stop);
                 if (valueEnd == stop) {
                     continue;
                 }

@@ -4,7 +4,7 @@
 // act on, and the three that end or decide an argument on their own.
 #pragma once
 
-#include "patterns.h"
+#include "rule_table.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,7 +22,7 @@ inline constexpr std::size_t kWindowUnits = 64;
 
 /// Bit k of a mask stands for unit k of the window: "a&b=" -> ampersand == 0b0010, special == 0b1010.
 struct Classes {
-    std::uint64_t special = 0;   // any of "&", "=", "?", "%", "[", "]"
+    std::uint64_t special = 0;   // any of rules::kLookedFor: "&", "=", "?", "%", "[", "]"
     std::uint64_t ampersand = 0; // "&"
     std::uint64_t question = 0;  // "?"
     std::uint64_t equals = 0;    // "="
@@ -119,7 +119,7 @@ public:
 
     /// The masks from `at` < Size() on, bit 0 for unit `at`; they hold for Reach(at) units. Classifies a new
     /// window only when `at` is outside the last one.
-    [[nodiscard]] Classes From(std::size_t at)
+    [[nodiscard]] [[gnu::always_inline]] Classes From(std::size_t at)
     {
         // Unsigned: a position in front of the window wraps and reloads.
         if (at - base_ >= kWindowUnits) {

@@ -23,12 +23,13 @@ MORVANE_AVX2 __m256i Is(__m256i bytes, char unit)
 // Adds the thirty-two bytes of `bytes` to the masks, at bit `shift`.
 MORVANE_AVX2 void Add(Classes& classes, __m256i bytes, int shift)
 {
-    const __m256i ampersand = Is(bytes, '&');
-    const __m256i question = Is(bytes, '?');
-    const __m256i equals = Is(bytes, '=');
-    const __m256i any =
-        _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(ampersand, question), equals),
-                        _mm256_or_si256(Is(bytes, '%'), _mm256_or_si256(Is(bytes, '['), Is(bytes, ']'))));
+    const __m256i ampersand = Is(bytes, rules::kAmpersand);
+    const __m256i question = Is(bytes, rules::kQuestion);
+    const __m256i equals = Is(bytes, rules::kEquals);
+    __m256i any = _mm256_setzero_si256();
+    for (const char unit : rules::kLookedFor) {
+        any = _mm256_or_si256(any, Is(bytes, unit));
+    }
     classes.special |= Bits(any) << shift;
     classes.ampersand |= Bits(ampersand) << shift;
     classes.question |= Bits(question) << shift;

@@ -17,11 +17,12 @@ MORVANE_AVX512 std::uint64_t Is(__m512i bytes, char unit)
 MORVANE_AVX512 Classes Of(__m512i bytes)
 {
     Classes classes;
-    classes.ampersand = Is(bytes, '&');
-    classes.question = Is(bytes, '?');
-    classes.equals = Is(bytes, '=');
-    classes.special = classes.ampersand | classes.question | classes.equals | Is(bytes, '%') |
-                      Is(bytes, '[') | Is(bytes, ']');
+    classes.ampersand = Is(bytes, rules::kAmpersand);
+    classes.question = Is(bytes, rules::kQuestion);
+    classes.equals = Is(bytes, rules::kEquals);
+    for (const char unit : rules::kLookedFor) {
+        classes.special |= Is(bytes, unit);
+    }
     return classes;
 }
 

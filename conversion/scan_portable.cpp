@@ -11,26 +11,17 @@ Classes ClassifyPortable(const CharT* window)
     Classes classes;
     for (std::size_t k = 0; k < kWindowUnits; ++k) {
         const std::uint64_t bit = std::uint64_t{1} << k;
-        switch (window[k]) {
-        case CharT('&'):
-            classes.ampersand |= bit;
-            classes.special |= bit;
-            break;
-        case CharT('?'):
-            classes.question |= bit;
-            classes.special |= bit;
-            break;
-        case CharT('='):
-            classes.equals |= bit;
-            classes.special |= bit;
-            break;
-        case CharT('%'):
-        case CharT('['):
-        case CharT(']'):
-            classes.special |= bit;
-            break;
-        default:
-            break;
+        const CharT unit = window[k];
+        const auto mark = [&](std::uint64_t& mask, char looked) {
+            if (unit == static_cast<CharT>(looked)) {
+                mask |= bit;
+            }
+        };
+        mark(classes.ampersand, rules::kAmpersand);
+        mark(classes.question, rules::kQuestion);
+        mark(classes.equals, rules::kEquals);
+        for (const char looked : rules::kLookedFor) {
+            mark(classes.special, looked);
         }
     }
     return classes;

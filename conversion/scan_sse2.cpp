@@ -15,11 +15,13 @@ std::uint64_t Bits(__m128i matches)
 void Add(Classes& classes, __m128i bytes, int shift)
 {
     const auto is = [&](char unit) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(unit)); };
-    const __m128i ampersand = is('&');
-    const __m128i question = is('?');
-    const __m128i equals = is('=');
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(ampersand, question), equals),
-                                     _mm_or_si128(is('%'), _mm_or_si128(is('['), is(']'))));
+    const __m128i ampersand = is(rules::kAmpersand);
+    const __m128i question = is(rules::kQuestion);
+    const __m128i equals = is(rules::kEquals);
+    __m128i any = _mm_setzero_si128();
+    for (const char unit : rules::kLookedFor) {
+        any = _mm_or_si128(any, is(unit));
+    }
     classes.special |= Bits(any) << shift;
     classes.ampersand |= Bits(ampersand) << shift;
     classes.question |= Bits(question) << shift;

@@ -1,7 +1,7 @@
 // The first stage: drops every argument whose last character is "=".
-#include "conversion_with.h"
-#include "output.h"
+#include "internal.h"
 #include "query.h"
+#include "writer.h"
 
 #include <morvane/conversion.h>
 
@@ -19,7 +19,7 @@ Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input,
     query::Argument first;
     walker.Next(first);
 
-    Output<CharT> to(trimmed, input.size());
+    Writer<CharT> to(trimmed, input.size());
     to.PutRun(text, 0, question + 1);
     bool anySurvivor = first.survives;
     if (first.survives) {

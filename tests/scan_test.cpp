@@ -1,6 +1,6 @@
 // Every kernel this processor runs against the portable one, window by window.
-#include "conversion_with.h"
-#include "path_rules.h"
+#include "internal.h"
+#include "key_writer.h"
 #include "scan.h"
 #include "step_by_step.h"
 
@@ -151,10 +151,10 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
             text.push_back(random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('x'));
         }
         const auto slowTrim = morvane::step_by_step::Trim(View(text));
-        const auto slowPath = slowTrim ? morvane::step_by_step::Rewrite(View(slowTrim.value().trimmed),
+        const auto slowPath = slowTrim ? morvane::step_by_step::Rewrite(View(slowTrim.value().address),
                                                                         View(slowTrim.value().addressPart()))
                                        : morvane::Result<Text>(slowTrim.reason());
-        const auto slowTrimmed = slowTrim ? morvane::Result<Text>(slowTrim.value().trimmed)
+        const auto slowTrimmed = slowTrim ? morvane::Result<Text>(slowTrim.value().address)
                                           : morvane::Result<Text>(slowTrim.reason());
         for (const Kernel* kernel : morvane::scan::Supported()) {
             for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
@@ -178,7 +178,7 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
 
 // The one condition under which a key is written pass after pass: array
 // keys with escaped brackets stay on the one-pass path, and every key where
-// a removal can join units into an escape leaves it.
+// a removal can join units into a later row's match leaves it.
 TYPED_TEST(Kernels, KeysNeedLiteralPassesOnlyWhereAJoinCanHappen)
 {
     struct Row {
@@ -186,12 +186,24 @@ TYPED_TEST(Kernels, KeysNeedLiteralPassesOnlyWhereAJoinCanHappen)
         bool literal;
     };
     static const Row rows[] = {
-        {"f%5Bsize%5D", false}, {"f%5Bc%5D%5B%5D", false},
-        {"b[]", false},         {"%5Dx", false},
-        {"a%5%5DD", false},     {"k%20", false},
-        {"%2%5DF", true},       {"%%5D26", true},
-        {"%5]D", true},         {"]%", true},
-        {"%2F]", true},
+        // Nothing a removal could join.
+        {"f%5Bsize%5D", false},
+        {"f%5Bc%5D%5B%5D", false},
+        {"b[]", false},
+        {"%5Dx", false},
+        {"]%", false},
+        {"%2F]", false},
+        {"k%20", false},
+        // A "%5D" behind "%5" completes only what its own pass has passed.
+        {"a%5%5DD", false},
+        // A removal between the start and the rest of a later match.
+        {"%2%5DF", true},
+        {"%%5D26", true},
+        {"%5]D", true},
+        {"%2]F", true},
+        {"%]26", true},
+        {"%2]]F", true},
+        {"%2%5]DF", true},
     };
     for (const Row& row : rows) {
         const auto key = morvane::step_by_step::Utf8To<TypeParam>(row.key);

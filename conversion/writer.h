@@ -9,6 +9,7 @@
 #include <cstring>
 
 namespace morvane {
+namespace detail {
 
 /// Copies `length` units sixteen bytes at a time, reading and writing up to sixteen bytes beyond them;
 /// returns the end of the copy: CopyWindow(at, u"abc", 3) -> at + 3.
@@ -54,8 +55,10 @@ template <typename Writer, typename CharT>
     }
 }
 
+} // namespace detail
+
 /// Writes into room already made, with no check and the position kept in a register: what one short pair
-/// writes. Output::Reserve gives one, Output::Commit takes its position back.
+/// writes. Writer::Reserve gives one, Writer::Commit takes its position back.
 template <typename CharT>
 class Reserved {
 public:
@@ -63,7 +66,6 @@ public:
 
     explicit Reserved(CharT* at) : at_(at) {}
 
-    void Room(std::size_t /*units*/) const {}
     void Put(CharT unit) { *at_++ = unit; }
     template <std::size_t N>
     void Put(const std::array<CharT, N>& units)
@@ -71,17 +73,17 @@ public:
         std::memcpy(at_, units.data(), sizeof units);
         at_ += N;
     }
-    /// As Output::PutWindow.
+    /// As Writer::PutWindow.
     [[gnu::always_inline]] void PutWindow(const CharT* from, std::size_t length)
     {
-        at_ = CopyWindow(at_, from, length);
+        at_ = detail::CopyWindow(at_, from, length);
     }
-    void PutExactly(const CharT* from, std::size_t length) { at_ = CopyExactly(at_, from, length); }
+    void PutExactly(const CharT* from, std::size_t length) { at_ = detail::CopyExactly(at_, from, length); }
     /// Units [from, to) of the scanner's text, at most a window of them.
     [[gnu::always_inline]] void PutRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
     {
         assert(to - from <= scan::kWindowUnits);
-        PutRunOf(*this, text, from, to);
+        detail::PutRunOf(*this, text, from, to);
     }
     [[nodiscard]] CharT* At() const { return at_; }
 
@@ -89,9 +91,10 @@ private:
     CharT* at_;
 };
 
-/// Appends to `out` through a stack block: on "x", Put(u'a'), Put(u"bc"), Finish() -> u"xabc", 3.
+/// Appends to `out` through a stack block: on "x", Put(u'a'), Put(u"bc"), Finish() -> u"xabc", 3. Each Put
+/// makes its own room; the room Reserve makes is the caller's to bound.
 template <typename CharT>
-class Output {
+class Writer {
 public:
     using Unit = CharT;
 
@@ -99,13 +102,13 @@ public:
     static constexpr std::size_t kBlockUnits = 4096;
 
     /// `expected` is how long the result is likely to be, so that the string grows once.
-    Output(Text<CharT>& out, std::size_t expected) : out_(out), start_(out.size())
+    Writer(Text<CharT>& out, std::size_t expected) : out_(out), start_(out.size())
     {
         out_.reserve(start_ + expected);
     }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-    ~Output() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() = default;
 
     /// Makes sure `units` <= kBlockUnits more can be written, and a whole window beyond them.
     [[gnu::always_inline]] void Room(std::size_t units)
@@ -116,11 +119,17 @@ public:
         }
     }
 
-    void Put(CharT unit) { *at_++ = unit; }
+    [[gnu::always_inline]] void Put(CharT unit)
+    {
+        Room(1);
+        *at_++ = unit;
+    }
 
     template <std::size_t N>
-    void Put(const std::array<CharT, N>& units)
+    [[gnu::always_inline]] void Put(const std::array<CharT, N>& units)
     {
+        static_assert(N <= kBlockUnits);
+        Room(N);
         std::memcpy(at_, units.data(), sizeof units);
         at_ += N;
     }
@@ -130,18 +139,18 @@ public:
     [[gnu::always_inline]] void PutWindow(const CharT* from, std::size_t length)
     {
         assert(length <= scan::kWindowUnits);
-        at_ = CopyWindow(at_, from, length);
+        at_ = detail::CopyWindow(at_, from, length);
     }
 
     /// Near the end of the text, where sixteen bytes beyond the run may not be readable.
-    void PutExactly(const CharT* from, std::size_t length) { at_ = CopyExactly(at_, from, length); }
+    void PutExactly(const CharT* from, std::size_t length) { at_ = detail::CopyExactly(at_, from, length); }
 
     /// Copies units [from, to) of the scanner's text, a whole window at a time.
     [[gnu::always_inline]] void PutRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
     {
         if (to - from <= scan::kWindowUnits) {
             Room(to - from);
-            PutRunOf(*this, text, from, to);
+            detail::PutRunOf(*this, text, from, to);
             return;
         }
         PutLongRun(text, from, to);
@@ -173,7 +182,6 @@ public:
 
     /// The units written since the last flush, to be patched: At()[-1] is the last one.
     [[nodiscard]] CharT* At() { return at_; }
-    void Advance(std::size_t units) { at_ += units; }
 
     /// Takes back the last unit written.
     void Unput()
@@ -205,7 +213,7 @@ private:
         while (from < to) {
             const std::size_t length = std::min(to - from, scan::kWindowUnits);
             Room(length);
-            PutRunOf(*this, text, from, from + length);
+            detail::PutRunOf(*this, text, from, from + length);
             from += length;
         }
     }

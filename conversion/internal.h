@@ -1,5 +1,6 @@
-// The conversion with a kernel of the caller's choice, for the tests and the
-// benchmark that hold every kernel to the same results.
+// Internal to the core, its tests and its benchmark, never installed: the
+// conversion with a kernel of the caller's choice, which holds every kernel
+// to the same results.
 #pragma once
 
 #include "scan.h"
