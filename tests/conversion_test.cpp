@@ -1,3 +1,4 @@
+#include "alphabet.h"
 #include "printers.h"
 #include "step_by_step.h"
 #include <morvane/conversion.h>
@@ -223,7 +224,7 @@ TYPED_TEST(Conversion, InputsOfAnySize)
 TYPED_TEST(Conversion, AgreesWithStepByStep)
 {
     using View = typename TestFixture::View;
-    static constexpr std::string_view kAlphabet = "a=&?[]%5BDbd2F60\n";
+    const std::string kAlphabet = morvane::test::RuleAlphabet();
     std::mt19937 random(20261218);
     for (int round = 0; round < 20000; ++round) {
         std::string utf8;
@@ -367,7 +368,7 @@ TYPED_TEST(Conversion, AppendConvertedKeepsWhatWasThere)
 TYPED_TEST(Conversion, AppendConvertedAgreesWithStepByStep)
 {
     using View = typename TestFixture::View;
-    static constexpr std::string_view kAlphabet = "a=&?[]%5BDbd2F60\n";
+    const std::string kAlphabet = morvane::test::RuleAlphabet();
     std::mt19937 random(8);
     typename TestFixture::Text out;
     for (int round = 0; round < 20000; ++round) {

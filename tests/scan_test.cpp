@@ -1,4 +1,5 @@
 // Every kernel this processor runs against the portable one, window by window.
+#include "alphabet.h"
 #include "internal.h"
 #include "key_writer.h"
 #include "scan.h"
@@ -23,29 +24,9 @@ class Kernels : public ::testing::Test {
 using CodeUnits = ::testing::Types<char, char16_t>;
 TYPED_TEST_SUITE(Kernels, CodeUnits);
 
-// The characters looked for, their neighbours, and UTF-16 units whose low
-// byte is one of them or that saturate when packed into bytes.
-template <typename CharT>
-std::vector<CharT> Alphabet()
-{
-    // NUL too, which pads the last window.
-    constexpr std::string_view kAscii("&=?%[]\\^$'>@Z\x7f\x80\xff\0", 17);
-    std::vector<CharT> units(kAscii.size());
-    std::transform(kAscii.begin(), kAscii.end(), units.begin(),
-                   [](char c) { return static_cast<CharT>(static_cast<unsigned char>(c)); });
-    if constexpr (sizeof(CharT) == 2) {
-        // Lone surrogates too: the kernels never decode.
-        units.push_back(static_cast<char16_t>(0xD83D));
-        units.push_back(static_cast<char16_t>(0xDE00));
-        units.insert(units.end(), {u'\u2626', u'\u0126', u'\u263d', u'\u3f00', u'\u5b5d', u'\u00ff',
-                                   u'\u0100', u'\u7fff', u'\u8026', u'\uff3f', u'\uffff'});
-    }
-    return units;
-}
-
 TYPED_TEST(Kernels, AgreeWithPortableOnEveryWindow)
 {
-    const auto alphabet = Alphabet<TypeParam>();
+    const auto alphabet = morvane::test::KernelAlphabet<TypeParam>();
     std::mt19937 random(64);
     std::vector<TypeParam> window(kWindowUnits);
     for (const Kernel* kernel : morvane::scan::Supported()) {
@@ -74,6 +55,7 @@ TYPED_TEST(Kernels, AgreeWithPortableOnEveryWindow)
 TYPED_TEST(Kernels, PortableMarksEachCharacter)
 {
     std::basic_string<TypeParam> window(kWindowUnits, TypeParam('x'));
+    // Stated here on its own, not read from the table the kernels derive it from.
     const std::string_view placed = "&=?%[]";
     for (std::size_t i = 0; i < placed.size(); ++i) {
         window[10 * i + 3] = TypeParam(placed[i]);
@@ -141,7 +123,7 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
 {
     using Text = std::basic_string<TypeParam>;
     using View = std::basic_string_view<TypeParam>;
-    const auto alphabet = Alphabet<TypeParam>();
+    const auto alphabet = morvane::test::KernelAlphabet<TypeParam>();
     std::mt19937 random(16);
     for (int round = 0; round < 3000; ++round) {
         Text text{TypeParam('p'), TypeParam('?')};
