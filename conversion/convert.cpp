@@ -5,6 +5,7 @@
 // the path form splits again at the same places.
 #include "internal.h"
 #include "pair_writer.h"
+#include "trim_runs.h"
 
 namespace morvane {
 namespace {
@@ -21,6 +22,25 @@ Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input
     // front of a survivor becomes one "/".
     Writer<CharT> to(out, input.size() + 1);
     return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question));
+}
+
+// Straight into the caller's memory, which ConvertedBound bounds.
+template <typename CharT>
+Result<std::size_t> PathFormInto(const scan::Kernel& kernel, View<CharT> input, CharT* out)
+{
+    scan::Scanner<CharT> text(kernel, input);
+    std::size_t question = 0;
+    if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
+        return *none;
+    }
+    Direct<CharT> to(out);
+    return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question));
+}
+
+template <typename CharT>
+Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, CharT* out)
+{
+    return mode == Mode::TrimOnly ? TrimInto(kernel, input, out) : PathFormInto(kernel, input, out);
 }
 
 template <typename CharT>
@@ -51,7 +71,35 @@ Result<Text<CharT>> ConsumeAndConvert(Text<CharT>&& input, Mode mode)
     return result;
 }
 
+// What a writer may write beyond its result: a trimming's 32-byte run copies,
+// a path form's sixteen-byte ones, in either code unit.
+constexpr std::size_t kSlackUnits = 64;
+static_assert(kSlackUnits * sizeof(char) >= scan::kTrimSlackBytes);
+
 } // namespace
+
+std::size_t ConvertedBound(std::size_t units, Mode mode)
+{
+    return (mode == Mode::TrimOnly ? units : path_rules::kPairGrowth * units + 2) + kSlackUnits;
+}
+
+Result<std::size_t> ConvertInto(std::string_view input, Mode mode, char* out)
+{
+    return IntoWith(scan::Active(), input, mode, out);
+}
+Result<std::size_t> ConvertInto(std::u16string_view input, Mode mode, char16_t* out)
+{
+    return IntoWith(scan::Active(), input, mode, out);
+}
+Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::string_view input, Mode mode, char* out)
+{
+    return IntoWith(kernel, input, mode, out);
+}
+Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::u16string_view input, Mode mode,
+                                    char16_t* out)
+{
+    return IntoWith(kernel, input, mode, out);
+}
 
 Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::string_view input, Mode mode,
                                         std::string& out)

@@ -14,7 +14,8 @@
 namespace morvane::path_rules {
 
 /// A key's or a value's path form is at most this many units for each of its units, and a pair's two "/"
-/// stand for its "=" and its "&".
+/// stand for its "=" and its "&"; so a path form is at most this many units for each unit of its input, and 2
+/// for the "//" that stands for its "?".
 inline constexpr std::size_t kPairGrowth = 4;
 static_assert(rules::kMostWrittenPerUnit <= kPairGrowth, "a row writes more than a pair makes room for");
 static_assert(kPairGrowth * scan::kWindowUnits + 2 <= Writer<char16_t>::kBlockUnits);
@@ -41,9 +42,9 @@ template <typename CharT, typename Stops, typename Out>
 } // namespace detail
 
 /// Writes the path form of the pair [start, stop) with a "/" behind it: "k[x]=a%20b" -> "k-x/a+b/".
-template <typename CharT>
-[[gnu::always_inline]] inline PairStatus WritePair(Writer<CharT>& to, scan::Scanner<CharT>& text,
-                                                   std::size_t start, std::size_t stop)
+template <typename CharT, typename Out>
+[[gnu::always_inline]] inline PairStatus WritePair(Out& to, scan::Scanner<CharT>& text, std::size_t start,
+                                                   std::size_t stop)
 {
     const std::size_t length = stop - start;
     if (length == 0) {
@@ -81,9 +82,9 @@ template <typename CharT>
 ///
 /// Inlined into its caller, where the walker over the pairs is a local object: passed in by reference,
 /// its state was stored and loaded again around every unit written as a byte, which may alias it.
-template <typename CharT>
+template <typename CharT, typename Out>
 [[nodiscard]] [[gnu::always_inline]] inline std::optional<NoResult>
-WritePairs(Writer<CharT>& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, query::Argument& failed)
+WritePairs(Out& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, query::Argument& failed)
 {
     bool wrote = false;
     query::Argument pair;
@@ -103,9 +104,9 @@ WritePairs(Writer<CharT>& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& p
 
 /// Appends `addressPart`, "//" and the path form of the query whose "?" is at `question`; returns the units
 /// appended, or why there is none, leaving the output as it was: ("p?a=1", 1, Input, "p") -> 5, "p//a/1".
-template <typename CharT>
+template <typename CharT, typename Out>
 [[nodiscard]] [[gnu::always_inline]] inline Result<std::size_t>
-WritePathForm(Writer<CharT>& to, scan::Scanner<CharT>& text, std::size_t question, query::Reading reading,
+WritePathForm(Out& to, scan::Scanner<CharT>& text, std::size_t question, query::Reading reading,
               View<CharT> addressPart)
 {
     static constexpr auto kAfterAddress = Ascii<CharT, 2>("//");

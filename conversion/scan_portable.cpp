@@ -1,6 +1,9 @@
 // The portable kernel: one unit at a time. Always compiled and tested, so
 // that every other kernel has a reference to agree with.
 #include "scan.h"
+#include "trim_runs.h"
+
+#include <cstring>
 
 namespace morvane::scan {
 namespace {
@@ -46,8 +49,46 @@ void Utf16Into(const char16_t* window, Classes& masks)
     masks = Utf16(window);
 }
 
+template <typename CharT>
+CharT* TrimLaterPortable(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor)
+{
+    TrimRuns<CharT> runs(text, from, size, anySurvivor);
+    Run run;
+    const auto copy = [&] {
+        std::memcpy(out, text + run.from, run.length * sizeof(CharT));
+        out += run.length;
+    };
+    for (std::size_t base = from + 1; base < size; base += kWindowUnits) {
+        std::uint64_t ampersand = 0;
+        std::uint64_t equals = 0;
+        for (std::size_t k = 0; k < kWindowUnits && base + k < size; ++k) {
+            ampersand |= std::uint64_t{text[base + k] == CharT(rules::kAmpersand)} << k;
+            equals |= std::uint64_t{text[base + k] == CharT(rules::kEquals)} << k;
+        }
+        runs.Window(base, ampersand, equals);
+        while (runs.Next(run)) {
+            copy();
+        }
+    }
+    if (runs.Last(run)) {
+        copy();
+    }
+    anySurvivor = runs.AnySurvivor();
+    return out;
+}
+
+char* TrimBytes(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor)
+{
+    return TrimLaterPortable(text, from, size, out, anySurvivor);
+}
+char16_t* TrimUtf16(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
+                    bool& anySurvivor)
+{
+    return TrimLaterPortable(text, from, size, out, anySurvivor);
+}
+
 } // namespace
 
-const Kernel kPortable{"portable", &BytesInto, &Utf16Into};
+const Kernel kPortable{"portable", &BytesInto, &Utf16Into, &TrimBytes, &TrimUtf16};
 
 } // namespace morvane::scan

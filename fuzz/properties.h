@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane::fuzz {
 
@@ -71,6 +72,17 @@ void CheckAppended(std::basic_string_view<CharT> input, Mode mode,
     } else {
         Require(appended.reason() == expected.reason() && out == before,
                 "the appending form gives the reason and leaves the string as it was");
+    }
+    // Into memory of exactly the bound, so that AddressSanitizer sees any
+    // write beyond it.
+    std::vector<CharT> into(ConvertedBound(input.size(), mode));
+    const auto written = ConvertInto(input, mode, into.data());
+    Require(written.has_value() == expected.has_value(), "the form into memory agrees on a result");
+    if (written) {
+        Require(std::basic_string_view<CharT>(into.data(), written.value()) == expected.value(),
+                "the form into memory writes the result");
+    } else {
+        Require(written.reason() == expected.reason(), "the form into memory gives the reason");
     }
 }
 

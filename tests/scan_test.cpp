@@ -153,6 +153,20 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
                     ASSERT_EQ(appended.reason(), slow.reason()) << where;
                     ASSERT_EQ(out, Text(3, TypeParam('o'))) << where;
                 }
+                // Into memory the bound sizes, with a fence behind it that
+                // must stay as it is.
+                constexpr std::size_t kFence = 64;
+                const std::size_t bound = morvane::ConvertedBound(text.size(), mode);
+                std::vector<TypeParam> into(bound + kFence, TypeParam('#'));
+                const auto written = morvane::ConvertIntoWith(*kernel, View(text), mode, into.data());
+                ASSERT_EQ(written.has_value(), slow.has_value()) << where << ", into memory";
+                if (written) {
+                    ASSERT_EQ(View(into.data(), written.value()), View(slow.value()))
+                        << where << ", into memory";
+                } else {
+                    ASSERT_EQ(written.reason(), slow.reason()) << where << ", into memory";
+                }
+                ASSERT_EQ(View(into.data() + bound, kFence), Text(kFence, TypeParam('#'))) << where;
             }
         }
     }

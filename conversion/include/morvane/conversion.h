@@ -45,6 +45,14 @@ enum class Mode { TrimOnly, PathForm };
 /// "...page//a/1".
 [[nodiscard]] Result<std::size_t> AppendConverted(std::string_view input, Mode mode, std::string& out);
 [[nodiscard]] Result<std::size_t> AppendConverted(std::u16string_view input, Mode mode, std::u16string& out);
+/// The most units ConvertInto writes for an input of `units` code units, what it writes beyond its result
+/// included: ConvertedBound(8, Mode::TrimOnly) -> 72.
+[[nodiscard]] std::size_t ConvertedBound(std::size_t units, Mode mode);
+/// Writes the conversion straight into `out`, which has room for ConvertedBound(input.size(), mode) units;
+/// returns how many units the result is (what lies behind them is scratch), or why there is none:
+/// ConvertInto("page?a=1&b=", Mode::PathForm, out) -> 9, out starts with "page//a/1".
+[[nodiscard]] Result<std::size_t> ConvertInto(std::string_view input, Mode mode, char* out);
+[[nodiscard]] Result<std::size_t> ConvertInto(std::u16string_view input, Mode mode, char16_t* out);
 /// The same as Convert, freeing the input once it is converted, for huge inputs:
 /// ConvertConsuming(std::move(text), mode).
 [[nodiscard]] Result<std::string> ConvertConsuming(std::string&& input, Mode mode);
