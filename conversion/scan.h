@@ -97,7 +97,7 @@ Classes Classify(const Kernel& kernel, const CharT* window)
 /// A text read a window at a time with no length check: every load reads a whole window inside the text,
 /// the last one shifted so that its first bit stands for the unit asked about, and a text shorter than a
 /// window is read from a copy padded with NUL (none of the characters looked for); of a longer text the
-/// last window is copied so, for run copies that read beyond their end. The masks of the window
+/// last window is copied so when a run copy that reads beyond its end first needs it. The masks of the window
 /// last loaded serve every question about the units it holds: Scanner(k, "ab=c&").Next(0, &Classes::special)
 /// -> 2.
 template <typename CharT>
@@ -117,8 +117,7 @@ public:
             readable_ = 2 * kWindowUnits;
         } else {
             paddedStart_ = text.size() - kWindowUnits;
-            std::memcpy(short_, text.data() + paddedStart_, kWindowUnits * sizeof(CharT));
-            std::memset(short_ + kWindowUnits, 0, kWindowUnits * sizeof(CharT));
+            padded_ = false;
             units_ = text.data();
             readable_ = text.size();
         }
@@ -141,7 +140,13 @@ public:
     [[nodiscard]] const CharT* Source(std::size_t at) const { return units_ + at; }
     [[nodiscard]] std::size_t Readable(std::size_t at) const { return readable_ - at; }
     /// The same from the padded copy, for PaddedStart() <= `at` <= Size(): readable a whole window beyond.
-    [[nodiscard]] const CharT* PaddedSource(std::size_t at) const { return short_ + (at - paddedStart_); }
+    [[nodiscard]] const CharT* PaddedSource(std::size_t at) const
+    {
+        if (!padded_) {
+            Pad();
+        }
+        return short_ + (at - paddedStart_);
+    }
     [[nodiscard]] std::size_t PaddedStart() const { return paddedStart_; }
 
     /// The masks from `at` < Size() on, bit 0 for unit `at`; they hold for Reach(at) units. Classifies a new
@@ -200,12 +205,23 @@ public:
     }
 
 private:
+    // Out of line: once a call at most, near the end of a long text, and
+    // made on every call it cost more than the copies it spares.
+    [[gnu::noinline]] void Pad() const
+    {
+        std::memcpy(short_, text_.data() + paddedStart_, kWindowUnits * sizeof(CharT));
+        std::memset(short_ + kWindowUnits, 0, kWindowUnits * sizeof(CharT));
+        padded_ = true;
+    }
+
     const Kernel& kernel_;
     View<CharT> text_;
     const CharT* units_ = nullptr;
     std::size_t readable_ = 0;
-    CharT short_[2 * kWindowUnits];
+    // The padded copy is made the first time a reader needs it.
+    mutable CharT short_[2 * kWindowUnits];
     std::size_t paddedStart_ = 0;
+    mutable bool padded_ = true;
     // The window last classified; none yet, so the first question loads one.
     std::size_t base_ = npos / 2;
     Classes classes_;

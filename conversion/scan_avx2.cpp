@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <immintrin.h>
+#include <utility>
 
 // With the bit instructions every processor with AVX2 has, which walking the
 // masks uses at each argument.
@@ -24,16 +25,35 @@ MORVANE_AVX2 __m256i Is(__m256i bytes, char unit)
     return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(unit));
 }
 
+// The units `bytes` holds of any in the table's set, joined in pairs so
+// that the compares need not wait for one another.
+template <typename Vector>
+MORVANE_AVX2 Vector Or(Vector one)
+{
+    return one;
+}
+template <typename... More>
+MORVANE_AVX2 __m256i Or(__m256i one, __m256i two, More... more)
+{
+    if constexpr (sizeof...(more) == 0) {
+        return _mm256_or_si256(one, two);
+    } else {
+        return _mm256_or_si256(_mm256_or_si256(one, two), Or(more...));
+    }
+}
+template <std::size_t... i>
+MORVANE_AVX2 __m256i AnyOf(__m256i bytes, std::index_sequence<i...> /*units*/)
+{
+    return Or(Is(bytes, rules::kLookedFor[i])...);
+}
+
 // Adds the thirty-two bytes of `bytes` to the masks, at bit `shift`.
 MORVANE_AVX2 void Add(Classes& classes, __m256i bytes, int shift)
 {
     const __m256i ampersand = Is(bytes, rules::kAmpersand);
     const __m256i question = Is(bytes, rules::kQuestion);
     const __m256i equals = Is(bytes, rules::kEquals);
-    __m256i any = _mm256_setzero_si256();
-    for (const char unit : rules::kLookedFor) {
-        any = _mm256_or_si256(any, Is(bytes, unit));
-    }
+    const __m256i any = AnyOf(bytes, std::make_index_sequence<rules::kLookedFor.size()>{});
     classes.special |= Bits(any) << shift;
     classes.ampersand |= Bits(ampersand) << shift;
     classes.question |= Bits(question) << shift;

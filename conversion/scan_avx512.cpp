@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <immintrin.h>
+#include <utility>
 
 // With the bit instructions every processor with AVX-512 has.
 #define MORVANE_AVX512 __attribute__((target("avx512f,avx512bw,bmi,bmi2,lzcnt")))
@@ -17,15 +18,20 @@ MORVANE_AVX512 std::uint64_t Is(__m512i bytes, char unit)
     return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(unit));
 }
 
+// The units `bytes` holds of any in the table's set.
+template <std::size_t... i>
+MORVANE_AVX512 std::uint64_t AnyOf(__m512i bytes, std::index_sequence<i...> /*units*/)
+{
+    return (Is(bytes, rules::kLookedFor[i]) | ...);
+}
+
 MORVANE_AVX512 Classes Of(__m512i bytes)
 {
     Classes classes;
     classes.ampersand = Is(bytes, rules::kAmpersand);
     classes.question = Is(bytes, rules::kQuestion);
     classes.equals = Is(bytes, rules::kEquals);
-    for (const char unit : rules::kLookedFor) {
-        classes.special |= Is(bytes, unit);
-    }
+    classes.special = AnyOf(bytes, std::make_index_sequence<rules::kLookedFor.size()>{});
     return classes;
 }
 

@@ -19,8 +19,8 @@ std::vector<const Kernel*> Detect()
     // AVX2 is preferred to AVX-512: with nothing but compares to do, the
     // 512-bit kernel measured slower on a processor that lowers its clock
     // for 512-bit instructions.
-    const bool bits = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                      __builtin_cpu_supports("lzcnt");
+    const bool bits =
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
     if (bits && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
         kernels.push_back(&kAvx512);
     }

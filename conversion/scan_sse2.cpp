@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <emmintrin.h>
+#include <utility>
 
 namespace morvane::scan {
 namespace {
@@ -13,6 +14,28 @@ std::uint64_t Bits(__m128i matches)
     return static_cast<std::uint16_t>(_mm_movemask_epi8(matches));
 }
 
+// The units `bytes` holds of any in the table's set, joined in pairs so
+// that the compares need not wait for one another.
+template <typename Vector>
+Vector Or(Vector one)
+{
+    return one;
+}
+template <typename... More>
+__m128i Or(__m128i one, __m128i two, More... more)
+{
+    if constexpr (sizeof...(more) == 0) {
+        return _mm_or_si128(one, two);
+    } else {
+        return _mm_or_si128(_mm_or_si128(one, two), Or(more...));
+    }
+}
+template <std::size_t... i>
+__m128i AnyOf(__m128i bytes, std::index_sequence<i...> /*units*/)
+{
+    return Or(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(rules::kLookedFor[i]))...);
+}
+
 // Adds the sixteen bytes of `bytes` to the masks, at bit `shift`.
 void Add(Classes& classes, __m128i bytes, int shift)
 {
@@ -20,10 +43,7 @@ void Add(Classes& classes, __m128i bytes, int shift)
     const __m128i ampersand = is(rules::kAmpersand);
     const __m128i question = is(rules::kQuestion);
     const __m128i equals = is(rules::kEquals);
-    __m128i any = _mm_setzero_si128();
-    for (const char unit : rules::kLookedFor) {
-        any = _mm_or_si128(any, is(unit));
-    }
+    const __m128i any = AnyOf(bytes, std::make_index_sequence<rules::kLookedFor.size()>{});
     classes.special |= Bits(any) << shift;
     classes.ampersand |= Bits(ampersand) << shift;
     classes.question |= Bits(question) << shift;
