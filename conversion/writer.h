@@ -55,9 +55,9 @@ public:
 
     explicit Reserved(CharT* at) : at_(at) {}
 
-    void Put(CharT unit) { *at_++ = unit; }
+    [[gnu::always_inline]] void Put(CharT unit) { *at_++ = unit; }
     template <std::size_t N>
-    void Put(const std::array<CharT, N>& units)
+    [[gnu::always_inline]] void Put(const std::array<CharT, N>& units)
     {
         std::memcpy(at_, units.data(), sizeof units);
         at_ += N;
