@@ -166,7 +166,7 @@ public:
     [[nodiscard]] std::size_t Reach(std::size_t at) const { return base_ + kWindowUnits - at; }
 
     /// Classifies the window that starts at `at` < Size(), so that the units behind it are all in view.
-    [[gnu::always_inline]] void Load(std::size_t at)
+    void Load(std::size_t at)
     {
         assert(at < text_.size());
         base_ = at;

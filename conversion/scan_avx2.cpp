@@ -10,7 +10,7 @@
 
 // With the bit instructions every processor with AVX2 has, which walking the
 // masks uses at each argument.
-#define MORVANE_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt")))
+#define MORVANE_AVX2 __attribute__((target("avx2,bmi,bmi2")))
 
 namespace morvane::scan {
 namespace {

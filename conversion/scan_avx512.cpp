@@ -8,7 +8,7 @@
 #include <utility>
 
 // With the bit instructions every processor with AVX-512 has.
-#define MORVANE_AVX512 __attribute__((target("avx512f,avx512bw,bmi,bmi2,lzcnt")))
+#define MORVANE_AVX512 __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
 
 namespace morvane::scan {
 namespace {
