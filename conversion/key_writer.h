@@ -9,6 +9,7 @@
 #include "stops.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace morvane::path_rules {
 namespace detail {
@@ -40,7 +41,7 @@ struct AsciiSet {
     template <typename CharT>
     [[nodiscard]] constexpr bool Holds(CharT unit) const
     {
-        const auto code = static_cast<std::size_t>(unit);
+        const auto code = static_cast<std::size_t>(static_cast<std::make_unsigned_t<CharT>>(unit));
         return code < 128 && (((code < 64 ? low : high) >> (code % 64)) & 1) != 0;
     }
 };

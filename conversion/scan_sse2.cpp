@@ -74,7 +74,7 @@ TwoMasks AmpersandsAndEquals(const CharT* window)
 {
     TwoMasks masks{0, 0};
     for (int i = 0; i < 4; ++i) {
-        const __m128i bytes = Load16(window + 16 * i);
+        const __m128i bytes = Load16(window + std::ptrdiff_t{16} * i);
         masks.ampersand |= Bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(rules::kAmpersand))) << (16 * i);
         masks.equals |= Bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(rules::kEquals))) << (16 * i);
     }
@@ -85,7 +85,7 @@ Classes Bytes(const char* window)
 {
     Classes classes;
     for (int i = 0; i < 4; ++i) {
-        Add(classes, Load16(window + 16 * i), 16 * i);
+        Add(classes, Load16(window + std::ptrdiff_t{16} * i), 16 * i);
     }
     return classes;
 }
@@ -94,7 +94,7 @@ Classes Utf16(const char16_t* window)
 {
     Classes classes;
     for (int i = 0; i < 4; ++i) {
-        Add(classes, Load16(window + 16 * i), 16 * i);
+        Add(classes, Load16(window + std::ptrdiff_t{16} * i), 16 * i);
     }
     return classes;
 }

@@ -49,7 +49,7 @@ std::vector<CharT> KernelAlphabet()
         units.push_back(unit);
     };
     for (const char looked : rules::kLookedFor) {
-        const auto code = static_cast<unsigned>(looked);
+        const auto code = static_cast<unsigned>(static_cast<unsigned char>(looked));
         add(code);
         add(code - 1);
         add(code + 1);
@@ -59,7 +59,7 @@ std::vector<CharT> KernelAlphabet()
     }
     if constexpr (sizeof(CharT) == 2) {
         for (const char looked : rules::kLookedFor) {
-            const auto code = static_cast<unsigned>(looked);
+            const auto code = static_cast<unsigned>(static_cast<unsigned char>(looked));
             add(0x100U | code);
             add(code << 8);
             add(code << 8 | code);
