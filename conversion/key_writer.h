@@ -78,17 +78,13 @@ template <typename CharT, std::size_t... row>
     return (JoinsAt<row>(key, i) || ...);
 }
 
-// One pass over a key: row `row`'s match becomes what it writes, and the
-// rest goes on to the next pass, or to the output behind the last.
-template <typename Out, std::size_t row>
-class Pass;
-
+// Behind the last pass: the output.
 template <typename Out>
-class Pass<Out, kRowCount> {
+class ToOutput {
 public:
     using CharT = typename Out::Unit;
 
-    explicit Pass(Out& to) : to_(to) {}
+    explicit ToOutput(Out& to) : to_(to) {}
     void Put(CharT unit) { to_.Put(unit); }
     void End() {}
 
@@ -96,6 +92,8 @@ private:
     Out& to_;
 };
 
+// One pass over a key: row `row`'s match becomes what it writes, and the
+// rest goes on to the next pass, or to the output behind the last.
 template <typename Out, std::size_t row>
 class Pass {
 public:
@@ -148,7 +146,8 @@ private:
         held_ = 0;
     }
 
-    Pass<Out, NextKeyRow(row + 1)> next_;
+    static constexpr std::size_t kNext = NextKeyRow(row + 1);
+    std::conditional_t<kNext == kRowCount, ToOutput<Out>, Pass<Out, kNext>> next_;
     std::size_t held_ = 0;
 };
 
@@ -184,6 +183,7 @@ NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t s
 template <typename Out, typename CharT>
 [[gnu::noinline]] void WriteKeyLiterally(Out& to, View<CharT> key)
 {
+    static_assert(detail::NextKeyRow(0) < rules::kRowCount, "no row changes a key");
     detail::Pass<Out, detail::NextKeyRow(0)> passes(to);
     for (const CharT unit : key) {
         passes.Put(unit);

@@ -5,6 +5,7 @@
 
 #include "rule_table.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,9 @@ std::vector<CharT> KernelAlphabet()
     std::vector<CharT> units;
     const auto add = [&units](unsigned code) {
         const auto unit = static_cast<CharT>(code);
-        for (const CharT seen : units) {
-            if (seen == unit) {
-                return;
-            }
+        if (std::find(units.begin(), units.end(), unit) == units.end()) {
+            units.push_back(unit);
         }
-        units.push_back(unit);
     };
     for (const char looked : rules::kLookedFor) {
         const auto code = static_cast<unsigned>(static_cast<unsigned char>(looked));
