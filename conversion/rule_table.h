@@ -172,19 +172,6 @@ inline constexpr std::size_t kMostWrittenPerUnit = [] {
     return most;
 }();
 
-/// The longest text any row writes: 11, "-percent-2F".
-inline constexpr std::size_t kLongestWritten = [] {
-    std::size_t longest = 0;
-    for (const Row& row : kRows) {
-        for (const Piece piece : {Piece::Key, Piece::Value}) {
-            if (row.In(piece) && row.In(piece)->size() > longest) {
-                longest = row.In(piece)->size();
-            }
-        }
-    }
-    return longest;
-}();
-
 // What the writers rely on, checked here for any change to the table.
 static_assert([] {
     for (const Row& outer : kRows) {
