@@ -3,7 +3,7 @@
 // the step-by-step form of the rules. The processor switches between speed
 // states, so cases run interleaved, several times each, and the ratios are
 // of medians.
-#include "conversion_with.h"
+#include "internal.h"
 #include "step_by_step.h"
 #include <morvane/conversion.h>
 
@@ -97,6 +97,33 @@ void TrimOnly(benchmark::State& state, const Text& input)
     AppendWith(state, morvane::scan::Active(), input, morvane::Mode::TrimOnly);
 }
 
+// Both stages or the first alone written straight into memory the caller
+// sized once from the bound, as the filter writes into its output block.
+template <typename CharT>
+void Into(benchmark::State& state, const std::basic_string<CharT>& input, morvane::Mode mode)
+{
+    std::vector<CharT> out(morvane::ConvertedBound(input.size(), mode));
+    if (!morvane::ConvertInto(input, mode, out.data())) {
+        state.SkipWithError("the input has no result");
+        return;
+    }
+    for (auto _ : state) {
+        auto written = morvane::ConvertInto(input, mode, out.data());
+        benchmark::DoNotOptimize(written);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(CharT)));
+}
+template <typename CharT>
+void BothStagesInto(benchmark::State& state, const std::basic_string<CharT>& input)
+{
+    Into(state, input, morvane::Mode::PathForm);
+}
+void TrimOnlyInto(benchmark::State& state, const Text& input)
+{
+    Into(state, input, morvane::Mode::TrimOnly);
+}
+
 // The same through Convert, which returns a new string each time.
 void Convert(benchmark::State& state, const Text& input)
 {
@@ -111,7 +138,7 @@ void StepByStep(benchmark::State& state, const Text& input)
 {
     for (auto _ : state) {
         auto trimmed = morvane::step_by_step::Trim(View(input));
-        auto path = morvane::step_by_step::Rewrite(View(trimmed.value().trimmed),
+        auto path = morvane::step_by_step::Rewrite(View(trimmed.value().address),
                                                    View(trimmed.value().addressPart()));
         benchmark::DoNotOptimize(path);
     }
@@ -206,6 +233,11 @@ BENCHMARK_CAPTURE(TrimOnly, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicroseco
 BENCHMARK_CAPTURE(StepByStep, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Memcpy, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BothStages, dense_8MiB, Dense8MiB())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BothStagesInto, typical, kTypical);
+BENCHMARK_CAPTURE(BothStagesInto, typical_bytes, kTypicalBytes);
+BENCHMARK_CAPTURE(BothStagesInto, bracket_keys, kBracketKeys);
+BENCHMARK_CAPTURE(BothStagesInto, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TrimOnlyInto, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
@@ -260,6 +292,16 @@ int main(int argc, char** argv)
                "BothStages/dense_1MiB", ">=", 0.05);
     PrintRatio(collector, "trim-only throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
                "TrimOnly/dense_1MiB", ">=", 0.25);
+    PrintRatio(collector, "typical address, into memory / copying it", "BothStagesInto/typical",
+               "CopyToNewString/typical", "<=", 4);
+    PrintRatio(collector, "typical address as bytes, into memory / copying it",
+               "BothStagesInto/typical_bytes", "CopyToNewString/typical_bytes", "<=", 4);
+    PrintRatio(collector, "bracket keys, into memory / copying it", "BothStagesInto/bracket_keys",
+               "CopyToNewString/bracket_keys", "<=", 5);
+    PrintRatio(collector, "core into memory, throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
+               "BothStagesInto/dense_1MiB", ">=", 0.05);
+    PrintRatio(collector, "trim-only into memory, throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
+               "TrimOnlyInto/dense_1MiB", ">=", 0.25);
     PrintRatio(collector, "dense 8 MiB / dense 1 MiB", "BothStages/dense_8MiB", "BothStages/dense_1MiB",
                "<=", 9);
     for (const std::string& name : kernelNames) {

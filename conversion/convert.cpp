@@ -3,8 +3,9 @@
 // Trimming and then rewriting give the same text, because the trimmed
 // address is the address part, "?" and the survivors joined by "&", which
 // the path form splits again at the same places.
-#include "conversion_with.h"
-#include "path_rules.h"
+#include "internal.h"
+#include "pair_writer.h"
+#include "trim_runs.h"
 
 namespace morvane {
 namespace {
@@ -19,22 +20,27 @@ Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input
     }
     // "?" becomes "//", one unit more than it reads; every "&" read in
     // front of a survivor becomes one "/".
-    Output<CharT> to(out, input.size() + 1);
-    to.PutRun(text, 0, question);
-    to.Room(2);
-    to.Put(CharT('/'));
-    to.Put(CharT('/'));
-    query::Pairs<CharT> pairs(text, question, query::Reading::Input);
-    query::Argument failed;
-    if (const auto reason = path_rules::WritePairs(to, text, pairs, failed)) {
-        to.Abandon();
-        return Failure{*reason, {failed.number, failed.start, failed.stop - failed.start}};
+    Writer<CharT> to(out, input.size() + 1);
+    return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question));
+}
+
+// Straight into the caller's memory, which ConvertedBound bounds.
+template <typename CharT>
+Result<std::size_t> PathFormInto(const scan::Kernel& kernel, View<CharT> input, CharT* out)
+{
+    scan::Scanner<CharT> text(kernel, input);
+    std::size_t question = 0;
+    if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
+        return *none;
     }
-    if (!pairs.AnySurvivor()) {
-        to.Abandon();
-        return NoResult::NothingSurvives;
-    }
-    return to.Finish();
+    Direct<CharT> to(out);
+    return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question));
+}
+
+template <typename CharT>
+Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, CharT* out)
+{
+    return mode == Mode::TrimOnly ? TrimInto(kernel, input, out) : PathFormInto(kernel, input, out);
 }
 
 template <typename CharT>
@@ -65,7 +71,35 @@ Result<Text<CharT>> ConsumeAndConvert(Text<CharT>&& input, Mode mode)
     return result;
 }
 
+// What a writer may write beyond its result: a trimming's 32-byte run copies,
+// a path form's sixteen-byte ones, in either code unit.
+constexpr std::size_t kSlackUnits = 64;
+static_assert(kSlackUnits * sizeof(char) >= scan::kTrimSlackBytes);
+
 } // namespace
+
+std::size_t ConvertedBound(std::size_t units, Mode mode)
+{
+    return (mode == Mode::TrimOnly ? units : path_rules::kPairGrowth * units + 2) + kSlackUnits;
+}
+
+Result<std::size_t> ConvertInto(std::string_view input, Mode mode, char* out)
+{
+    return IntoWith(scan::Active(), input, mode, out);
+}
+Result<std::size_t> ConvertInto(std::u16string_view input, Mode mode, char16_t* out)
+{
+    return IntoWith(scan::Active(), input, mode, out);
+}
+Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::string_view input, Mode mode, char* out)
+{
+    return IntoWith(kernel, input, mode, out);
+}
+Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::u16string_view input, Mode mode,
+                                    char16_t* out)
+{
+    return IntoWith(kernel, input, mode, out);
+}
 
 Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::string_view input, Mode mode,
                                         std::string& out)

@@ -1,6 +1,6 @@
 // The second stage, New Mode: rewrites a trimmed address's query into path
 // segments, key and value of each argument separated by "/".
-#include "path_rules.h"
+#include "pair_writer.h"
 
 #include <morvane/conversion.h>
 
@@ -14,17 +14,11 @@ Result<Text<CharT>> WritePath(View<CharT> text, std::size_t question, View<CharT
     scan::Scanner<CharT> scanner(scan::Active(), text);
     Text<CharT> out;
     // Every "&" read becomes one "/" written; spelling out is the only growth.
-    Output<CharT> to(out, addressPart.size() + 2 + text.size() - question);
-    to.PutText(addressPart);
-    to.Room(2);
-    to.Put(CharT('/'));
-    to.Put(CharT('/'));
-    query::Pairs<CharT> pairs(scanner, question, query::Reading::Path);
-    query::Argument failed;
-    if (const auto reason = path_rules::WritePairs(to, scanner, pairs, failed)) {
-        return Failure{*reason, {failed.number, failed.start, failed.stop - failed.start}};
+    Writer<CharT> to(out, addressPart.size() + 2 + text.size() - question);
+    const auto written = path_rules::WritePathForm(to, scanner, question, query::Reading::Path, addressPart);
+    if (!written) {
+        return written.error();
     }
-    to.Finish();
     return out;
 }
 
@@ -46,7 +40,7 @@ Result<Text<CharT>> RewriteText(View<CharT> trimmed, View<CharT> addressPart)
 template <typename CharT>
 Result<Text<CharT>> RewriteTrimmed(const Trimmed<CharT>& trimmed)
 {
-    const View<CharT> text = trimmed.trimmed;
+    const View<CharT> text = trimmed.address;
     if (trimmed.addressLength >= text.size() || text[trimmed.addressLength] != CharT('?') ||
         View<CharT>(text.substr(0, trimmed.addressLength)).find(CharT('?')) != npos) {
         return RewriteText(text, trimmed.addressPart());

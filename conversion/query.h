@@ -1,7 +1,8 @@
 // The query and its arguments: where the query starts, where each argument
-// ends, which survive and where a "?" ends the query. Trimming, the path form
-// on its own, the fused conversion and the report on an input all walk the
-// query through this one file.
+// ends, which survive and where a "?" ends the query. The path form on its
+// own, the fused conversion, the report on an input and trimming's first
+// argument walk the query through this one file; trimming's later arguments
+// are walked by each kernel's own loop (trim_runs.h).
 #pragma once
 
 #include "scan.h"
@@ -71,7 +72,7 @@ struct Argument {
 template <typename CharT>
 [[nodiscard]] bool Survives(View<CharT> text, std::size_t start, std::size_t end)
 {
-    return end == start || text[end - 1] != CharT('=');
+    return end == start || text[end - 1] != CharT(rules::kEquals);
 }
 
 /// The arguments of a query in order: Walker(text, 1, Input) over "p?a&b=" gives {1, 2, 3, 3} and
@@ -117,9 +118,6 @@ public:
         start_ = argument.end + 1;
         return true;
     }
-
-    /// Where the next argument would start: behind the last one's "&".
-    [[nodiscard]] std::size_t Resume() const { return start_; }
 
 private:
     // The first "&" and the first "?" from the argument's start, each found
@@ -221,40 +219,5 @@ private:
     bool ended_ = false;
     std::size_t queryEnd_ = npos;
 };
-
-/// The arguments from `from` to the end of the text that end in "=", found a window at a time: calls
-/// dropped(leading, end) for each, `leading` being the "&" in front of it and `end` its own "&" or the end
-/// of the text. `from` must follow an "&". The same rule as Survives, for arguments that are only skipped:
-/// over "&a=&b&c=" from 1, dropped(0, 3) and dropped(5, 8).
-// Inlined into its caller, so that what the caller keeps between two drops is not stored and reloaded at
-// each.
-template <typename CharT, typename Dropped>
-[[gnu::always_inline]] inline void ForEachDropped(scan::Scanner<CharT>& text, std::size_t from,
-                                                  Dropped&& dropped)
-{
-    const std::size_t size = text.Size();
-    std::size_t lastAmpersand = from - 1;
-    bool equalsBefore = false; // the unit in front of the window is "="
-    for (std::size_t base = from; base < size; base += scan::kWindowUnits) {
-        text.Load(base);
-        const scan::Classes window = text.From(base);
-        for (std::uint64_t drops = window.ampersand & (window.equals << 1 | std::uint64_t{equalsBefore});
-             drops != 0; drops &= drops - 1) {
-            const auto bit = static_cast<std::size_t>(std::countr_zero(drops));
-            const std::uint64_t before = window.ampersand & scan::LowBits(bit);
-            const std::size_t leading =
-                before != 0 ? base + 63 - static_cast<std::size_t>(std::countl_zero(before)) : lastAmpersand;
-            dropped(leading, base + bit);
-        }
-        if (window.ampersand != 0) {
-            lastAmpersand = base + 63 - static_cast<std::size_t>(std::countl_zero(window.ampersand));
-        }
-        equalsBefore = (window.equals >> 63) != 0;
-    }
-    // The end of the text ends the last argument as an "&" would.
-    if (size > from && text[size - 1] == CharT('=')) {
-        dropped(lastAmpersand, size);
-    }
-}
 
 } // namespace morvane::query

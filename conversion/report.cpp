@@ -2,8 +2,8 @@
 // expect: the arguments are found once, and each is written and looked at as
 // it is read. Convert is the same conversion without the report; the tests
 // hold the two to the same results.
-#include "output.h"
-#include "path_rules.h"
+#include "pair_writer.h"
+#include "writer.h"
 #include "query.h"
 
 #include <morvane/conversion.h>
@@ -135,7 +135,7 @@ public:
             fragment_ = hash;
         }
         Text<CharT> out;
-        Output<CharT> to(out, input_.size() + 1);
+        Writer<CharT> to(out, input_.size() + 1);
         if (mode_ == Mode::PathForm) {
             to.PutRun(text_, 0, question);
             to.Room(2);
@@ -193,7 +193,7 @@ private:
     std::size_t lostValue_ = npos; // the note on the first value cut short by a second "="
 
     // Writes and notes one argument; gives why there is no result, if there is none.
-    std::optional<Failure> Take(const query::Argument& argument, Output<CharT>& to)
+    std::optional<Failure> Take(const query::Argument& argument, Writer<CharT>& to)
     {
         // The first argument ends at a second "?"; a later one, to trimming, at its "&".
         const bool first = argument.number == 1;
@@ -271,8 +271,8 @@ private:
     std::size_t NoteLostValue(const query::Argument& pair)
     {
         path_rules::ScannerStops<CharT> stops(text_);
-        const std::size_t keyEnd = path_rules::KeyEnd(stops, pair.start, pair.stop);
-        const std::size_t valueEnd = path_rules::ValueEnd(stops, keyEnd + 1, pair.stop);
+        const std::size_t keyEnd = stops.Equals(pair.start, pair.stop);
+        const std::size_t valueEnd = stops.Equals(keyEnd + 1, pair.stop);
         if (valueEnd == pair.stop) {
             return pair.stop;
         }

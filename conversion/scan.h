@@ -4,7 +4,7 @@
 // act on, and the three that end or decide an argument on their own.
 #pragma once
 
-#include "patterns.h"
+#include "rule_table.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,7 +22,7 @@ inline constexpr std::size_t kWindowUnits = 64;
 
 /// Bit k of a mask stands for unit k of the window: "a&b=" -> ampersand == 0b0010, special == 0b1010.
 struct Classes {
-    std::uint64_t special = 0;   // any of "&", "=", "?", "%", "[", "]"
+    std::uint64_t special = 0;   // any of rules::kLookedFor: "&", "=", "?", "%", "[", "]"
     std::uint64_t ampersand = 0; // "&"
     std::uint64_t question = 0;  // "?"
     std::uint64_t equals = 0;    // "="
@@ -32,10 +32,16 @@ struct Classes {
 /// One instruction set's classifier of 64 units: kernel.bytes("a&b...", masks) sets masks to {special =
 /// 0b010, ...}. The masks are written where they are read from, one word each: returned through a copy,
 /// they were read back in halves before the stores had finished.
+///
+/// And its trimming of the arguments behind the first, a loop of its own: trimBytes(text, from, size, out,
+/// anySurvivor) writes what TrimRuns (trim_runs.h) gives and returns the end of it.
 struct Kernel {
     std::string_view name;
     void (*bytes)(const char* window, Classes& masks);
     void (*utf16)(const char16_t* window, Classes& masks);
+    char* (*trimBytes)(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor);
+    char16_t* (*trimUtf16)(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
+                           bool& anySurvivor);
 };
 
 // Always compiled, whatever the processor: the reference the others are held to.
@@ -65,6 +71,20 @@ void ClassifyInto(const Kernel& kernel, const CharT* window, Classes& masks)
     }
 }
 
+/// The arguments behind the first, trimmed into `out` with `kernel`'s loop: see Kernel.
+template <typename CharT>
+CharT* TrimLater(const Kernel& kernel, const CharT* text, std::size_t from, std::size_t size, CharT* out,
+                 bool& anySurvivor)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return reinterpret_cast<CharT*>(kernel.trimBytes(reinterpret_cast<const char*>(text), from, size,
+                                                         reinterpret_cast<char*>(out), anySurvivor));
+    } else {
+        return reinterpret_cast<CharT*>(kernel.trimUtf16(reinterpret_cast<const char16_t*>(text), from, size,
+                                                         reinterpret_cast<char16_t*>(out), anySurvivor));
+    }
+}
+
 /// The masks of one full window: Classify(kernel, "a&b...") -> {special = 0b010, ...}.
 template <typename CharT>
 Classes Classify(const Kernel& kernel, const CharT* window)
@@ -76,7 +96,8 @@ Classes Classify(const Kernel& kernel, const CharT* window)
 
 /// A text read a window at a time with no length check: every load reads a whole window inside the text,
 /// the last one shifted so that its first bit stands for the unit asked about, and a text shorter than a
-/// window is read from a copy padded with NUL (none of the characters looked for). The masks of the window
+/// window is read from a copy padded with NUL (none of the characters looked for); of a longer text the
+/// last window is copied so when a run copy that reads beyond its end first needs it. The masks of the window
 /// last loaded serve every question about the units it holds: Scanner(k, "ab=c&").Next(0, &Classes::special)
 /// -> 2.
 template <typename CharT>
@@ -95,6 +116,8 @@ public:
             units_ = short_;
             readable_ = 2 * kWindowUnits;
         } else {
+            paddedStart_ = text.size() - kWindowUnits;
+            padded_ = false;
             units_ = text.data();
             readable_ = text.size();
         }
@@ -116,10 +139,19 @@ public:
     /// The units from `at` <= Size() on, readable for Readable(at) units: the text's own, or its padded copy.
     [[nodiscard]] const CharT* Source(std::size_t at) const { return units_ + at; }
     [[nodiscard]] std::size_t Readable(std::size_t at) const { return readable_ - at; }
+    /// The same from the padded copy, for PaddedStart() <= `at` <= Size(): readable a whole window beyond.
+    [[nodiscard]] const CharT* PaddedSource(std::size_t at) const
+    {
+        if (!padded_) {
+            Pad();
+        }
+        return short_ + (at - paddedStart_);
+    }
+    [[nodiscard]] std::size_t PaddedStart() const { return paddedStart_; }
 
     /// The masks from `at` < Size() on, bit 0 for unit `at`; they hold for Reach(at) units. Classifies a new
     /// window only when `at` is outside the last one.
-    [[nodiscard]] Classes From(std::size_t at)
+    [[nodiscard]] [[gnu::always_inline]] Classes From(std::size_t at)
     {
         // Unsigned: a position in front of the window wraps and reloads.
         if (at - base_ >= kWindowUnits) {
@@ -173,11 +205,23 @@ public:
     }
 
 private:
+    // Out of line: once a call at most, near the end of a long text, and
+    // made on every call it cost more than the copies it spares.
+    [[gnu::noinline]] void Pad() const
+    {
+        std::memcpy(short_, text_.data() + paddedStart_, kWindowUnits * sizeof(CharT));
+        std::memset(short_ + kWindowUnits, 0, kWindowUnits * sizeof(CharT));
+        padded_ = true;
+    }
+
     const Kernel& kernel_;
     View<CharT> text_;
     const CharT* units_ = nullptr;
     std::size_t readable_ = 0;
-    CharT short_[2 * kWindowUnits];
+    // The padded copy is made the first time a reader needs it.
+    mutable CharT short_[2 * kWindowUnits];
+    std::size_t paddedStart_ = 0;
+    mutable bool padded_ = true;
     // The window last classified; none yet, so the first question loads one.
     std::size_t base_ = npos / 2;
     Classes classes_;

@@ -2,10 +2,15 @@
 // instruction set themselves, so nothing compiled for AVX2 can be shared with
 // (and then run by) code on a processor without it.
 #include "scan.h"
+#include "trim_runs.h"
 
+#include <cstring>
 #include <immintrin.h>
+#include <utility>
 
-#define MORVANE_AVX2 __attribute__((target("avx2")))
+// With the bit instructions every processor with AVX2 has, which walking the
+// masks uses at each argument.
+#define MORVANE_AVX2 __attribute__((target("avx2,bmi,bmi2")))
 
 namespace morvane::scan {
 namespace {
@@ -20,19 +25,68 @@ MORVANE_AVX2 __m256i Is(__m256i bytes, char unit)
     return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(unit));
 }
 
+// The units `bytes` holds of any in the table's set, joined in pairs so
+// that the compares need not wait for one another.
+template <typename Vector>
+MORVANE_AVX2 Vector Or(Vector one)
+{
+    return one;
+}
+template <typename... More>
+MORVANE_AVX2 __m256i Or(__m256i one, __m256i two, More... more)
+{
+    if constexpr (sizeof...(more) == 0) {
+        return _mm256_or_si256(one, two);
+    } else {
+        return _mm256_or_si256(_mm256_or_si256(one, two), Or(more...));
+    }
+}
+template <std::size_t... i>
+MORVANE_AVX2 __m256i AnyOf(__m256i bytes, std::index_sequence<i...> /*units*/)
+{
+    return Or(Is(bytes, rules::kLookedFor[i])...);
+}
+
 // Adds the thirty-two bytes of `bytes` to the masks, at bit `shift`.
 MORVANE_AVX2 void Add(Classes& classes, __m256i bytes, int shift)
 {
-    const __m256i ampersand = Is(bytes, '&');
-    const __m256i question = Is(bytes, '?');
-    const __m256i equals = Is(bytes, '=');
-    const __m256i any =
-        _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(ampersand, question), equals),
-                        _mm256_or_si256(Is(bytes, '%'), _mm256_or_si256(Is(bytes, '['), Is(bytes, ']'))));
+    const __m256i ampersand = Is(bytes, rules::kAmpersand);
+    const __m256i question = Is(bytes, rules::kQuestion);
+    const __m256i equals = Is(bytes, rules::kEquals);
+    const __m256i any = AnyOf(bytes, std::make_index_sequence<rules::kLookedFor.size()>{});
     classes.special |= Bits(any) << shift;
     classes.ampersand |= Bits(ampersand) << shift;
     classes.question |= Bits(question) << shift;
     classes.equals |= Bits(equals) << shift;
+}
+
+// Thirty-two units as bytes: a unit above 0xFF saturates to one not looked
+// for, as in the SSE2 kernel; packing works within each 128-bit half, so the
+// 64-bit quarters are put back in order afterwards.
+MORVANE_AVX2 __m256i Load32(const char* units)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
+}
+MORVANE_AVX2 __m256i Load32(const char16_t* units)
+{
+    const auto* vectors = reinterpret_cast<const __m256i*>(units);
+    return _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(_mm256_loadu_si256(vectors), _mm256_loadu_si256(vectors + 1)), 0xD8);
+}
+
+struct TwoMasks {
+    std::uint64_t ampersand;
+    std::uint64_t equals;
+};
+
+// Only what trimming reads, of the 64 units from `window`.
+template <typename CharT>
+MORVANE_AVX2 TwoMasks AmpersandsAndEquals(const CharT* window)
+{
+    const __m256i low = Load32(window);
+    const __m256i high = Load32(window + 32);
+    return {Bits(Is(low, rules::kAmpersand)) | Bits(Is(high, rules::kAmpersand)) << 32,
+            Bits(Is(low, rules::kEquals)) | Bits(Is(high, rules::kEquals)) << 32};
 }
 
 MORVANE_AVX2 Classes Bytes(const char* window)
@@ -44,17 +98,11 @@ MORVANE_AVX2 Classes Bytes(const char* window)
     return classes;
 }
 
-// Packed into bytes as in the SSE2 kernel; packing works within each
-// 128-bit half, so the 64-bit quarters are put back in order afterwards.
 MORVANE_AVX2 Classes Utf16(const char16_t* window)
 {
     Classes classes;
-    const auto* vectors = reinterpret_cast<const __m256i*>(window);
-    for (int i = 0; i < 2; ++i) {
-        const __m256i packed = _mm256_packus_epi16(_mm256_loadu_si256(vectors + 2 * std::ptrdiff_t{i}),
-                                                   _mm256_loadu_si256(vectors + 2 * std::ptrdiff_t{i} + 1));
-        Add(classes, _mm256_permute4x64_epi64(packed, 0xD8), 32 * i);
-    }
+    Add(classes, Load32(window), 0);
+    Add(classes, Load32(window + 32), 32);
     return classes;
 }
 
@@ -79,8 +127,68 @@ MORVANE_AVX2 void Utf16Into(const char16_t* window, Classes& masks)
     StoreApart(Utf16(window), masks);
 }
 
+// Copies a run thirty-two bytes at a time where the text is readable that
+// far, writing less than that beyond it; else exactly.
+template <typename CharT>
+MORVANE_AVX2 CharT* CopyRun(CharT* out, const CharT* from, std::size_t length, std::size_t readable)
+{
+    constexpr std::size_t kStep = 32 / sizeof(CharT);
+    if (length + kStep > readable) {
+        std::memcpy(out, from, length * sizeof(CharT));
+        return out + length;
+    }
+    for (std::size_t k = 0; k < length; k += kStep) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+    }
+    return out + length;
+}
+
+// The arguments behind the first, trimmed with the two masks computed here,
+// window by window; the last window is read from a copy padded with NUL.
+template <typename CharT>
+MORVANE_AVX2 CharT* TrimLater(const CharT* text, std::size_t from, std::size_t size, CharT* out,
+                              bool& anySurvivor)
+{
+    TrimRuns<CharT> runs(text, from, size, anySurvivor);
+    Run run;
+    std::size_t base = from + 1;
+    for (; base + kWindowUnits <= size; base += kWindowUnits) {
+        const TwoMasks masks = AmpersandsAndEquals(text + base);
+        runs.Window(base, masks.ampersand, masks.equals);
+        while (runs.Next(run)) {
+            out = CopyRun(out, text + run.from, run.length, size - run.from);
+        }
+    }
+    if (base < size) {
+        CharT padded[kWindowUnits] = {};
+        std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
+        const TwoMasks masks = AmpersandsAndEquals(static_cast<const CharT*>(padded));
+        runs.Window(base, masks.ampersand, masks.equals);
+        while (runs.Next(run)) {
+            out = CopyRun(out, text + run.from, run.length, size - run.from);
+        }
+    }
+    if (runs.Last(run)) {
+        out = CopyRun(out, text + run.from, run.length, size - run.from);
+    }
+    anySurvivor = runs.AnySurvivor();
+    return out;
+}
+
+MORVANE_AVX2 char* TrimBytes(const char* text, std::size_t from, std::size_t size, char* out,
+                             bool& anySurvivor)
+{
+    return TrimLater(text, from, size, out, anySurvivor);
+}
+MORVANE_AVX2 char16_t* TrimUtf16(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
+                                 bool& anySurvivor)
+{
+    return TrimLater(text, from, size, out, anySurvivor);
+}
+
 } // namespace
 
-const Kernel kAvx2{"avx2", &BytesInto, &Utf16Into};
+const Kernel kAvx2{"avx2", &BytesInto, &Utf16Into, &TrimBytes, &TrimUtf16};
 
 } // namespace morvane::scan

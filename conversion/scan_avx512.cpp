@@ -1,10 +1,14 @@
 // The AVX-512 kernel (F and BW): a compare straight into a mask register.
 // Its functions carry the instruction set themselves, as in the AVX2 kernel.
 #include "scan.h"
+#include "trim_runs.h"
 
+#include <cstring>
 #include <immintrin.h>
+#include <utility>
 
-#define MORVANE_AVX512 __attribute__((target("avx512f,avx512bw")))
+// With the bit instructions every processor with AVX-512 has.
+#define MORVANE_AVX512 __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
 
 namespace morvane::scan {
 namespace {
@@ -14,32 +18,59 @@ MORVANE_AVX512 std::uint64_t Is(__m512i bytes, char unit)
     return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(unit));
 }
 
+// The units `bytes` holds of any in the table's set.
+template <std::size_t... i>
+MORVANE_AVX512 std::uint64_t AnyOf(__m512i bytes, std::index_sequence<i...> /*units*/)
+{
+    return (Is(bytes, rules::kLookedFor[i]) | ...);
+}
+
 MORVANE_AVX512 Classes Of(__m512i bytes)
 {
     Classes classes;
-    classes.ampersand = Is(bytes, '&');
-    classes.question = Is(bytes, '?');
-    classes.equals = Is(bytes, '=');
-    classes.special = classes.ampersand | classes.question | classes.equals | Is(bytes, '%') |
-                      Is(bytes, '[') | Is(bytes, ']');
+    classes.ampersand = Is(bytes, rules::kAmpersand);
+    classes.question = Is(bytes, rules::kQuestion);
+    classes.equals = Is(bytes, rules::kEquals);
+    classes.special = AnyOf(bytes, std::make_index_sequence<rules::kLookedFor.size()>{});
     return classes;
+}
+
+// Sixty-four units as bytes, packed as in the SSE2 kernel; packing works
+// within each 128-bit lane, so the 64-bit quarters are put back in order
+// afterwards (the masked form, as the plain one leaves GCC 12 warning about
+// its own undefined operand).
+MORVANE_AVX512 __m512i Load64(const char* units)
+{
+    return _mm512_loadu_si512(units);
+}
+MORVANE_AVX512 __m512i Load64(const char16_t* units)
+{
+    return _mm512_maskz_permutexvar_epi64(
+        0xFF, _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0),
+        _mm512_packus_epi16(_mm512_loadu_si512(units), _mm512_loadu_si512(units + 32)));
 }
 
 MORVANE_AVX512 Classes Bytes(const char* window)
 {
-    return Of(_mm512_loadu_si512(window));
+    return Of(Load64(window));
 }
 
 MORVANE_AVX512 Classes Utf16(const char16_t* window)
 {
-    // Packed into bytes as in the SSE2 kernel; packing works within each
-    // 128-bit lane, so the 64-bit quarters are put back in order afterwards
-    // (the masked form, as the plain one leaves GCC 12 warning about its own
-    // undefined operand).
-    const __m512i packed = _mm512_maskz_permutexvar_epi64(
-        0xFF, _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0),
-        _mm512_packus_epi16(_mm512_loadu_si512(window), _mm512_loadu_si512(window + 32)));
-    return Of(packed);
+    return Of(Load64(window));
+}
+
+struct TwoMasks {
+    std::uint64_t ampersand;
+    std::uint64_t equals;
+};
+
+// Only what trimming reads, of the 64 units from `window`.
+template <typename CharT>
+MORVANE_AVX512 TwoMasks AmpersandsAndEquals(const CharT* window)
+{
+    const __m512i bytes = Load64(window);
+    return {Is(bytes, rules::kAmpersand), Is(bytes, rules::kEquals)};
 }
 
 // One word stored at a time: the four joined into one vector store make each
@@ -63,8 +94,68 @@ MORVANE_AVX512 void Utf16Into(const char16_t* window, Classes& masks)
     StoreApart(Utf16(window), masks);
 }
 
+// Copies a run thirty-two bytes at a time where the text is readable that
+// far, writing less than that beyond it; else exactly.
+template <typename CharT>
+MORVANE_AVX512 CharT* CopyRun(CharT* out, const CharT* from, std::size_t length, std::size_t readable)
+{
+    constexpr std::size_t kStep = 32 / sizeof(CharT);
+    if (length + kStep > readable) {
+        std::memcpy(out, from, length * sizeof(CharT));
+        return out + length;
+    }
+    for (std::size_t k = 0; k < length; k += kStep) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+    }
+    return out + length;
+}
+
+// The arguments behind the first, trimmed with the two masks computed here,
+// window by window; the last window is read from a copy padded with NUL.
+template <typename CharT>
+MORVANE_AVX512 CharT* TrimLater(const CharT* text, std::size_t from, std::size_t size, CharT* out,
+                                bool& anySurvivor)
+{
+    TrimRuns<CharT> runs(text, from, size, anySurvivor);
+    Run run;
+    std::size_t base = from + 1;
+    for (; base + kWindowUnits <= size; base += kWindowUnits) {
+        const TwoMasks masks = AmpersandsAndEquals(text + base);
+        runs.Window(base, masks.ampersand, masks.equals);
+        while (runs.Next(run)) {
+            out = CopyRun(out, text + run.from, run.length, size - run.from);
+        }
+    }
+    if (base < size) {
+        CharT padded[kWindowUnits] = {};
+        std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
+        const TwoMasks masks = AmpersandsAndEquals(static_cast<const CharT*>(padded));
+        runs.Window(base, masks.ampersand, masks.equals);
+        while (runs.Next(run)) {
+            out = CopyRun(out, text + run.from, run.length, size - run.from);
+        }
+    }
+    if (runs.Last(run)) {
+        out = CopyRun(out, text + run.from, run.length, size - run.from);
+    }
+    anySurvivor = runs.AnySurvivor();
+    return out;
+}
+
+MORVANE_AVX512 char* TrimBytes(const char* text, std::size_t from, std::size_t size, char* out,
+                               bool& anySurvivor)
+{
+    return TrimLater(text, from, size, out, anySurvivor);
+}
+MORVANE_AVX512 char16_t* TrimUtf16(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
+                                   bool& anySurvivor)
+{
+    return TrimLater(text, from, size, out, anySurvivor);
+}
+
 } // namespace
 
-const Kernel kAvx512{"avx512", &BytesInto, &Utf16Into};
+const Kernel kAvx512{"avx512", &BytesInto, &Utf16Into, &TrimBytes, &TrimUtf16};
 
 } // namespace morvane::scan

@@ -16,13 +16,16 @@ std::vector<const Kernel*> Detect()
 #if defined(__x86_64__)
     kernels.push_back(&kSse2);
     __builtin_cpu_init();
+    // The bit instructions walking the masks uses, which every processor
+    // with AVX2 has.
+    const bool bits = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     // AVX2 is preferred to AVX-512: with nothing but compares to do, the
     // 512-bit kernel measured slower on a processor that lowers its clock
     // for 512-bit instructions.
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+    if (bits && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
         kernels.push_back(&kAvx512);
     }
-    if (__builtin_cpu_supports("avx2")) {
+    if (bits && __builtin_cpu_supports("avx2")) {
         kernels.push_back(&kAvx2);
     }
 #endif

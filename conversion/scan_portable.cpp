@@ -1,6 +1,9 @@
 // The portable kernel: one unit at a time. Always compiled and tested, so
 // that every other kernel has a reference to agree with.
 #include "scan.h"
+#include "trim_runs.h"
+
+#include <cstring>
 
 namespace morvane::scan {
 namespace {
@@ -11,26 +14,17 @@ Classes ClassifyPortable(const CharT* window)
     Classes classes;
     for (std::size_t k = 0; k < kWindowUnits; ++k) {
         const std::uint64_t bit = std::uint64_t{1} << k;
-        switch (window[k]) {
-        case CharT('&'):
-            classes.ampersand |= bit;
-            classes.special |= bit;
-            break;
-        case CharT('?'):
-            classes.question |= bit;
-            classes.special |= bit;
-            break;
-        case CharT('='):
-            classes.equals |= bit;
-            classes.special |= bit;
-            break;
-        case CharT('%'):
-        case CharT('['):
-        case CharT(']'):
-            classes.special |= bit;
-            break;
-        default:
-            break;
+        const CharT unit = window[k];
+        const auto mark = [&](std::uint64_t& mask, char looked) {
+            if (unit == static_cast<CharT>(looked)) {
+                mask |= bit;
+            }
+        };
+        mark(classes.ampersand, rules::kAmpersand);
+        mark(classes.question, rules::kQuestion);
+        mark(classes.equals, rules::kEquals);
+        for (const char looked : rules::kLookedFor) {
+            mark(classes.special, looked);
         }
     }
     return classes;
@@ -55,8 +49,46 @@ void Utf16Into(const char16_t* window, Classes& masks)
     masks = Utf16(window);
 }
 
+template <typename CharT>
+CharT* TrimLaterPortable(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor)
+{
+    TrimRuns<CharT> runs(text, from, size, anySurvivor);
+    Run run;
+    const auto copy = [&] {
+        std::memcpy(out, text + run.from, run.length * sizeof(CharT));
+        out += run.length;
+    };
+    for (std::size_t base = from + 1; base < size; base += kWindowUnits) {
+        std::uint64_t ampersand = 0;
+        std::uint64_t equals = 0;
+        for (std::size_t k = 0; k < kWindowUnits && base + k < size; ++k) {
+            ampersand |= std::uint64_t{text[base + k] == CharT(rules::kAmpersand)} << k;
+            equals |= std::uint64_t{text[base + k] == CharT(rules::kEquals)} << k;
+        }
+        runs.Window(base, ampersand, equals);
+        while (runs.Next(run)) {
+            copy();
+        }
+    }
+    if (runs.Last(run)) {
+        copy();
+    }
+    anySurvivor = runs.AnySurvivor();
+    return out;
+}
+
+char* TrimBytes(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor)
+{
+    return TrimLaterPortable(text, from, size, out, anySurvivor);
+}
+char16_t* TrimUtf16(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
+                    bool& anySurvivor)
+{
+    return TrimLaterPortable(text, from, size, out, anySurvivor);
+}
+
 } // namespace
 
-const Kernel kPortable{"portable", &BytesInto, &Utf16Into};
+const Kernel kPortable{"portable", &BytesInto, &Utf16Into, &TrimBytes, &TrimUtf16};
 
 } // namespace morvane::scan

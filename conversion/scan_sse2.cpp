@@ -1,7 +1,10 @@
 // The SSE2 kernel, the x86-64 baseline: sixteen bytes a compare.
 #include "scan.h"
+#include "trim_runs.h"
 
+#include <cstring>
 #include <emmintrin.h>
+#include <utility>
 
 namespace morvane::scan {
 namespace {
@@ -11,42 +14,87 @@ std::uint64_t Bits(__m128i matches)
     return static_cast<std::uint16_t>(_mm_movemask_epi8(matches));
 }
 
+// The units `bytes` holds of any in the table's set, joined in pairs so
+// that the compares need not wait for one another.
+template <typename Vector>
+Vector Or(Vector one)
+{
+    return one;
+}
+template <typename... More>
+__m128i Or(__m128i one, __m128i two, More... more)
+{
+    if constexpr (sizeof...(more) == 0) {
+        return _mm_or_si128(one, two);
+    } else {
+        return _mm_or_si128(_mm_or_si128(one, two), Or(more...));
+    }
+}
+template <std::size_t... i>
+__m128i AnyOf(__m128i bytes, std::index_sequence<i...> /*units*/)
+{
+    return Or(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(rules::kLookedFor[i]))...);
+}
+
 // Adds the sixteen bytes of `bytes` to the masks, at bit `shift`.
 void Add(Classes& classes, __m128i bytes, int shift)
 {
     const auto is = [&](char unit) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(unit)); };
-    const __m128i ampersand = is('&');
-    const __m128i question = is('?');
-    const __m128i equals = is('=');
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(ampersand, question), equals),
-                                     _mm_or_si128(is('%'), _mm_or_si128(is('['), is(']'))));
+    const __m128i ampersand = is(rules::kAmpersand);
+    const __m128i question = is(rules::kQuestion);
+    const __m128i equals = is(rules::kEquals);
+    const __m128i any = AnyOf(bytes, std::make_index_sequence<rules::kLookedFor.size()>{});
     classes.special |= Bits(any) << shift;
     classes.ampersand |= Bits(ampersand) << shift;
     classes.question |= Bits(question) << shift;
     classes.equals |= Bits(equals) << shift;
 }
 
+// Sixteen units as bytes. A UTF-16 pair of vectors is packed with unsigned
+// saturation: a unit above 0xFF becomes 0xFF (or 0 when the sign bit is
+// set), neither of which is looked for, and the ASCII ones stay as they are.
+__m128i Load16(const char* units)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+}
+__m128i Load16(const char16_t* units)
+{
+    const auto* vectors = reinterpret_cast<const __m128i*>(units);
+    return _mm_packus_epi16(_mm_loadu_si128(vectors), _mm_loadu_si128(vectors + 1));
+}
+
+struct TwoMasks {
+    std::uint64_t ampersand;
+    std::uint64_t equals;
+};
+
+// Only what trimming reads, of the 64 units from `window`.
+template <typename CharT>
+TwoMasks AmpersandsAndEquals(const CharT* window)
+{
+    TwoMasks masks{0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = Load16(window + std::ptrdiff_t{16} * i);
+        masks.ampersand |= Bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(rules::kAmpersand))) << (16 * i);
+        masks.equals |= Bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(rules::kEquals))) << (16 * i);
+    }
+    return masks;
+}
+
 Classes Bytes(const char* window)
 {
     Classes classes;
     for (int i = 0; i < 4; ++i) {
-        Add(classes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(window) + i), 16 * i);
+        Add(classes, Load16(window + std::ptrdiff_t{16} * i), 16 * i);
     }
     return classes;
 }
 
-// Each pair of vectors is packed into bytes with unsigned saturation: a unit
-// above 0xFF becomes 0xFF (or 0 when the sign bit is set), neither of which
-// is looked for, and the ASCII ones stay as they are.
 Classes Utf16(const char16_t* window)
 {
     Classes classes;
-    const auto* vectors = reinterpret_cast<const __m128i*>(window);
     for (int i = 0; i < 4; ++i) {
-        Add(classes,
-            _mm_packus_epi16(_mm_loadu_si128(vectors + 2 * std::ptrdiff_t{i}),
-                             _mm_loadu_si128(vectors + 2 * std::ptrdiff_t{i} + 1)),
-            16 * i);
+        Add(classes, Load16(window + std::ptrdiff_t{16} * i), 16 * i);
     }
     return classes;
 }
@@ -72,8 +120,66 @@ void Utf16Into(const char16_t* window, Classes& masks)
     StoreApart(Utf16(window), masks);
 }
 
+// Copies a run sixteen bytes at a time where the text is readable that far,
+// writing less than that beyond it; else exactly.
+template <typename CharT>
+CharT* CopyRun(CharT* out, const CharT* from, std::size_t length, std::size_t readable)
+{
+    constexpr std::size_t kStep = 16 / sizeof(CharT);
+    if (length + kStep > readable) {
+        std::memcpy(out, from, length * sizeof(CharT));
+        return out + length;
+    }
+    for (std::size_t k = 0; k < length; k += kStep) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    }
+    return out + length;
+}
+
+// The arguments behind the first, trimmed with the two masks computed here,
+// window by window; the last window is read from a copy padded with NUL.
+template <typename CharT>
+CharT* TrimLater(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor)
+{
+    TrimRuns<CharT> runs(text, from, size, anySurvivor);
+    Run run;
+    std::size_t base = from + 1;
+    for (; base + kWindowUnits <= size; base += kWindowUnits) {
+        const TwoMasks masks = AmpersandsAndEquals(text + base);
+        runs.Window(base, masks.ampersand, masks.equals);
+        while (runs.Next(run)) {
+            out = CopyRun(out, text + run.from, run.length, size - run.from);
+        }
+    }
+    if (base < size) {
+        CharT padded[kWindowUnits] = {};
+        std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
+        const TwoMasks masks = AmpersandsAndEquals(static_cast<const CharT*>(padded));
+        runs.Window(base, masks.ampersand, masks.equals);
+        while (runs.Next(run)) {
+            out = CopyRun(out, text + run.from, run.length, size - run.from);
+        }
+    }
+    if (runs.Last(run)) {
+        out = CopyRun(out, text + run.from, run.length, size - run.from);
+    }
+    anySurvivor = runs.AnySurvivor();
+    return out;
+}
+
+char* TrimBytes(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor)
+{
+    return TrimLater(text, from, size, out, anySurvivor);
+}
+char16_t* TrimUtf16(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
+                    bool& anySurvivor)
+{
+    return TrimLater(text, from, size, out, anySurvivor);
+}
+
 } // namespace
 
-const Kernel kSse2{"sse2", &BytesInto, &Utf16Into};
+const Kernel kSse2{"sse2", &BytesInto, &Utf16Into, &TrimBytes, &TrimUtf16};
 
 } // namespace morvane::scan

@@ -1,14 +1,16 @@
 // The first stage: drops every argument whose last character is "=".
-#include "conversion_with.h"
-#include "output.h"
+#include "internal.h"
 #include "query.h"
+#include "trim_runs.h"
 
 #include <morvane/conversion.h>
+
+#include <cstring>
 
 namespace morvane {
 
 template <typename CharT>
-Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& trimmed)
+Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out)
 {
     scan::Scanner<CharT> text(kernel, input);
     std::size_t question = 0;
@@ -19,35 +21,37 @@ Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input,
     query::Argument first;
     walker.Next(first);
 
-    Output<CharT> to(trimmed, input.size());
-    to.PutRun(text, 0, question + 1);
+    CharT* at = out;
+    std::memcpy(at, input.data(), (question + 1) * sizeof(CharT));
+    at += question + 1;
     bool anySurvivor = first.survives;
     if (first.survives) {
-        to.PutRun(text, first.start, first.stop);
+        std::memcpy(at, input.data() + first.start, (first.stop - first.start) * sizeof(CharT));
+        at += first.stop - first.start;
     }
     if (first.end < input.size()) {
-        // The later arguments stand in the input just as the survivors are
-        // joined, each behind its "&", so what is left between two dropped
-        // ones is copied as one run; the first run loses its "&" when
-        // nothing came before it.
-        std::size_t runStart = first.end;
-        auto keep = [&](std::size_t runEnd) {
-            if (runEnd > runStart) {
-                to.PutRun(text, anySurvivor ? runStart : runStart + 1, runEnd);
-                anySurvivor = true;
-            }
-        };
-        query::ForEachDropped(text, first.end + 1, [&](std::size_t leading, std::size_t end) {
-            keep(leading);
-            runStart = end;
-        });
-        keep(input.size());
+        at = scan::TrimLater(kernel, input.data(), first.end, input.size(), at, anySurvivor);
     }
     if (!anySurvivor) {
-        to.Abandon();
         return NoResult::NothingSurvives;
     }
-    return to.Finish();
+    return static_cast<std::size_t>(at - out);
+}
+
+template Result<std::size_t> TrimInto(const scan::Kernel&, View<char>, char*);
+template Result<std::size_t> TrimInto(const scan::Kernel&, View<char16_t>, char16_t*);
+
+template <typename CharT>
+Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& trimmed)
+{
+    // Written straight into the string, made long enough once and cut back:
+    // filling the room with zeros first costs less than writing the result
+    // through a block and copying it again.
+    const std::size_t start = trimmed.size();
+    trimmed.resize(start + ConvertedBound(input.size(), Mode::TrimOnly));
+    const auto written = TrimInto(kernel, input, trimmed.data() + start);
+    trimmed.resize(start + written.value_or(0));
+    return written;
 }
 
 template Result<std::size_t> AppendTrimmed(const scan::Kernel&, View<char>, Text<char>&);

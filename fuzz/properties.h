@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane::fuzz {
 
@@ -72,6 +73,17 @@ void CheckAppended(std::basic_string_view<CharT> input, Mode mode,
         Require(appended.reason() == expected.reason() && out == before,
                 "the appending form gives the reason and leaves the string as it was");
     }
+    // Into memory of exactly the bound, so that AddressSanitizer sees any
+    // write beyond it.
+    std::vector<CharT> into(ConvertedBound(input.size(), mode));
+    const auto written = ConvertInto(input, mode, into.data());
+    Require(written.has_value() == expected.has_value(), "the form into memory agrees on a result");
+    if (written) {
+        Require(std::basic_string_view<CharT>(into.data(), written.value()) == expected.value(),
+                "the form into memory writes the result");
+    } else {
+        Require(written.reason() == expected.reason(), "the form into memory gives the reason");
+    }
 }
 
 /// What the user is told about `input`: every place lies inside it, a failing argument is what its
@@ -127,10 +139,10 @@ Result<std::basic_string<CharT>> CheckBothStages(std::basic_string_view<CharT> i
         return trimmed.reason();
     }
     const auto slowPath =
-        step_by_step::Rewrite(View(slowTrimmed.value().trimmed), View(slowTrimmed.value().addressPart()));
-    CheckAppended(input, Mode::TrimOnly, Result<std::basic_string<CharT>>(slowTrimmed.value().trimmed));
+        step_by_step::Rewrite(View(slowTrimmed.value().address), View(slowTrimmed.value().addressPart()));
+    CheckAppended(input, Mode::TrimOnly, Result<std::basic_string<CharT>>(slowTrimmed.value().address));
     CheckAppended(input, Mode::PathForm, slowPath);
-    const View text = trimmed.value().trimmed;
+    const View text = trimmed.value().address;
     const View addressPart = trimmed.value().addressPart();
     Require(text.substr(0, addressPart.size()) == addressPart && text.size() > addressPart.size() &&
                 text[addressPart.size()] == CharT('?'),
@@ -145,7 +157,7 @@ Result<std::basic_string<CharT>> CheckBothStages(std::basic_string_view<CharT> i
     RequireSame(RewriteToPathForm(text, addressPart), path, "both forms of the path-form call agree");
     RequireSame(Convert(input, Mode::PathForm), path, "Convert runs both stages");
     RequireSame(ConvertConsuming(std::basic_string<CharT>(input), Mode::TrimOnly),
-                Result<std::basic_string<CharT>>(trimmed.value().trimmed), "Convert stops after trimming");
+                Result<std::basic_string<CharT>>(trimmed.value().address), "Convert stops after trimming");
     if (path) {
         const View result = path.value();
         Require(result.substr(0, addressPart.size()) == addressPart &&

@@ -32,5 +32,5 @@ echo "cppcheck"
 cppcheck --enable=warning,performance,portability,style --std=c++20 --language=c++ --error-exitcode=1 \
     --inline-suppr --quiet --suppress=missingIncludeSystem \
     --library=googletest --library=qt --library=scripts/cppcheck-gtest.cfg \
-    -I conversion -I tests -I window "${folders[@]}"
+    -I conversion -I tests -I tests/oracle -I window "${folders[@]}"
 echo "static analysis: no findings"

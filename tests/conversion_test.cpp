@@ -1,3 +1,4 @@
+#include "alphabet.h"
 #include "printers.h"
 #include "step_by_step.h"
 #include <morvane/conversion.h>
@@ -64,7 +65,7 @@ TYPED_TEST(Conversion, TrimEmptyArguments)
             ADD_FAILURE() << "no result: " << morvane::Describe(result.reason());
             continue;
         }
-        EXPECT_EQ(result.value().trimmed, this->U(row.trimmed));
+        EXPECT_EQ(result.value().address, this->U(row.trimmed));
         EXPECT_EQ(result.value().addressPart(), this->U(row.addressPart));
     }
 }
@@ -89,7 +90,7 @@ TYPED_TEST(Conversion, TrimEmptyArgumentsWithoutResult)
         SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
         const auto result = morvane::TrimEmptyArguments(this->U(row.input));
         if (result) {
-            ADD_FAILURE() << "gave " << ::testing::PrintToString(result.value().trimmed);
+            ADD_FAILURE() << "gave " << ::testing::PrintToString(result.value().address);
             continue;
         }
         EXPECT_EQ(result.reason(), row.reason);
@@ -213,7 +214,7 @@ TYPED_TEST(Conversion, InputsOfAnySize)
     path += this->U("last/1");
     const auto trimmed = morvane::TrimEmptyArguments(input);
     ASSERT_TRUE(trimmed.has_value());
-    const auto result = morvane::RewriteToPathForm(trimmed.value().trimmed, trimmed.value().addressPart());
+    const auto result = morvane::RewriteToPathForm(trimmed.value().address, trimmed.value().addressPart());
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result.value(), path);
 }
@@ -223,7 +224,7 @@ TYPED_TEST(Conversion, InputsOfAnySize)
 TYPED_TEST(Conversion, AgreesWithStepByStep)
 {
     using View = typename TestFixture::View;
-    static constexpr std::string_view kAlphabet = "a=&?[]%5BDbd2F60\n";
+    const std::string kAlphabet = morvane::test::RuleAlphabet();
     std::mt19937 random(20261218);
     for (int round = 0; round < 20000; ++round) {
         std::string utf8;
@@ -243,7 +244,7 @@ TYPED_TEST(Conversion, AgreesWithStepByStep)
         ASSERT_EQ(fast.value(), slow.value());
         const auto fromTrimmed = morvane::RewriteToPathForm(fast.value());
         const auto slowFromTrimmed =
-            morvane::step_by_step::Rewrite(View(fast.value().trimmed), View(fast.value().addressPart()));
+            morvane::step_by_step::Rewrite(View(fast.value().address), View(fast.value().addressPart()));
         ASSERT_EQ(fromTrimmed.has_value(), slowFromTrimmed.has_value());
         if (fromTrimmed) {
             ASSERT_EQ(fromTrimmed.value(), slowFromTrimmed.value());
@@ -251,7 +252,7 @@ TYPED_TEST(Conversion, AgreesWithStepByStep)
             ASSERT_EQ(fromTrimmed.reason(), slowFromTrimmed.reason());
         }
         // Stage 2 also over untrimmed text, which reaches more of its cases.
-        for (const auto& trimmed : {fast.value().trimmed, text}) {
+        for (const auto& trimmed : {fast.value().address, text}) {
             const auto fastPath = morvane::RewriteToPathForm(trimmed, fast.value().addressPart());
             const auto slowPath =
                 morvane::step_by_step::Rewrite(View(trimmed), View(fast.value().addressPart()));
@@ -367,7 +368,7 @@ TYPED_TEST(Conversion, AppendConvertedKeepsWhatWasThere)
 TYPED_TEST(Conversion, AppendConvertedAgreesWithStepByStep)
 {
     using View = typename TestFixture::View;
-    static constexpr std::string_view kAlphabet = "a=&?[]%5BDbd2F60\n";
+    const std::string kAlphabet = morvane::test::RuleAlphabet();
     std::mt19937 random(8);
     typename TestFixture::Text out;
     for (int round = 0; round < 20000; ++round) {
@@ -390,9 +391,9 @@ TYPED_TEST(Conversion, AppendConvertedAgreesWithStepByStep)
                     return slowTrim.reason();
                 }
                 if (mode == morvane::Mode::TrimOnly) {
-                    return slowTrim.value().trimmed;
+                    return slowTrim.value().address;
                 }
-                return morvane::step_by_step::Rewrite(View(slowTrim.value().trimmed),
+                return morvane::step_by_step::Rewrite(View(slowTrim.value().address),
                                                       View(slowTrim.value().addressPart()));
             }();
             const auto before = out;
@@ -529,8 +530,8 @@ TEST(Bytes, InvalidUtf8PassesThrough)
     const std::string input = "p\xff\xfe?k\x80=\xc3&e=&v=\xed\xa0\x80";
     const auto trimmed = morvane::TrimEmptyArguments(input);
     ASSERT_TRUE(trimmed.has_value());
-    EXPECT_EQ(trimmed.value().trimmed, "p\xff\xfe?k\x80=\xc3&v=\xed\xa0\x80");
-    const auto path = morvane::RewriteToPathForm(trimmed.value().trimmed, trimmed.value().addressPart());
+    EXPECT_EQ(trimmed.value().address, "p\xff\xfe?k\x80=\xc3&v=\xed\xa0\x80");
+    const auto path = morvane::RewriteToPathForm(trimmed.value().address, trimmed.value().addressPart());
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(path.value(), "p\xff\xfe//k\x80/\xc3/v/\xed\xa0\x80");
 }

@@ -1,6 +1,7 @@
 // Every kernel this processor runs against the portable one, window by window.
-#include "conversion_with.h"
-#include "path_rules.h"
+#include "alphabet.h"
+#include "internal.h"
+#include "key_writer.h"
 #include "scan.h"
 #include "step_by_step.h"
 
@@ -23,29 +24,9 @@ class Kernels : public ::testing::Test {
 using CodeUnits = ::testing::Types<char, char16_t>;
 TYPED_TEST_SUITE(Kernels, CodeUnits);
 
-// The characters looked for, their neighbours, and UTF-16 units whose low
-// byte is one of them or that saturate when packed into bytes.
-template <typename CharT>
-std::vector<CharT> Alphabet()
-{
-    // NUL too, which pads the last window.
-    constexpr std::string_view kAscii("&=?%[]\\^$'>@Z\x7f\x80\xff\0", 17);
-    std::vector<CharT> units(kAscii.size());
-    std::transform(kAscii.begin(), kAscii.end(), units.begin(),
-                   [](char c) { return static_cast<CharT>(static_cast<unsigned char>(c)); });
-    if constexpr (sizeof(CharT) == 2) {
-        // Lone surrogates too: the kernels never decode.
-        units.push_back(static_cast<char16_t>(0xD83D));
-        units.push_back(static_cast<char16_t>(0xDE00));
-        units.insert(units.end(), {u'\u2626', u'\u0126', u'\u263d', u'\u3f00', u'\u5b5d', u'\u00ff',
-                                   u'\u0100', u'\u7fff', u'\u8026', u'\uff3f', u'\uffff'});
-    }
-    return units;
-}
-
 TYPED_TEST(Kernels, AgreeWithPortableOnEveryWindow)
 {
-    const auto alphabet = Alphabet<TypeParam>();
+    const auto alphabet = morvane::test::KernelAlphabet<TypeParam>();
     std::mt19937 random(64);
     std::vector<TypeParam> window(kWindowUnits);
     for (const Kernel* kernel : morvane::scan::Supported()) {
@@ -74,6 +55,7 @@ TYPED_TEST(Kernels, AgreeWithPortableOnEveryWindow)
 TYPED_TEST(Kernels, PortableMarksEachCharacter)
 {
     std::basic_string<TypeParam> window(kWindowUnits, TypeParam('x'));
+    // Stated here on its own, not read from the table the kernels derive it from.
     const std::string_view placed = "&=?%[]";
     for (std::size_t i = 0; i < placed.size(); ++i) {
         window[10 * i + 3] = TypeParam(placed[i]);
@@ -141,7 +123,7 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
 {
     using Text = std::basic_string<TypeParam>;
     using View = std::basic_string_view<TypeParam>;
-    const auto alphabet = Alphabet<TypeParam>();
+    const auto alphabet = morvane::test::KernelAlphabet<TypeParam>();
     std::mt19937 random(16);
     for (int round = 0; round < 3000; ++round) {
         Text text{TypeParam('p'), TypeParam('?')};
@@ -151,10 +133,10 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
             text.push_back(random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('x'));
         }
         const auto slowTrim = morvane::step_by_step::Trim(View(text));
-        const auto slowPath = slowTrim ? morvane::step_by_step::Rewrite(View(slowTrim.value().trimmed),
+        const auto slowPath = slowTrim ? morvane::step_by_step::Rewrite(View(slowTrim.value().address),
                                                                         View(slowTrim.value().addressPart()))
                                        : morvane::Result<Text>(slowTrim.reason());
-        const auto slowTrimmed = slowTrim ? morvane::Result<Text>(slowTrim.value().trimmed)
+        const auto slowTrimmed = slowTrim ? morvane::Result<Text>(slowTrim.value().address)
                                           : morvane::Result<Text>(slowTrim.reason());
         for (const Kernel* kernel : morvane::scan::Supported()) {
             for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
@@ -171,6 +153,20 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
                     ASSERT_EQ(appended.reason(), slow.reason()) << where;
                     ASSERT_EQ(out, Text(3, TypeParam('o'))) << where;
                 }
+                // Into memory the bound sizes, with a fence behind it that
+                // must stay as it is.
+                constexpr std::size_t kFence = 64;
+                const std::size_t bound = morvane::ConvertedBound(text.size(), mode);
+                std::vector<TypeParam> into(bound + kFence, TypeParam('#'));
+                const auto written = morvane::ConvertIntoWith(*kernel, View(text), mode, into.data());
+                ASSERT_EQ(written.has_value(), slow.has_value()) << where << ", into memory";
+                if (written) {
+                    ASSERT_EQ(View(into.data(), written.value()), View(slow.value()))
+                        << where << ", into memory";
+                } else {
+                    ASSERT_EQ(written.reason(), slow.reason()) << where << ", into memory";
+                }
+                ASSERT_EQ(View(into.data() + bound, kFence), Text(kFence, TypeParam('#'))) << where;
             }
         }
     }
@@ -178,7 +174,7 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
 
 // The one condition under which a key is written pass after pass: array
 // keys with escaped brackets stay on the one-pass path, and every key where
-// a removal can join units into an escape leaves it.
+// a removal can join units into a later row's match leaves it.
 TYPED_TEST(Kernels, KeysNeedLiteralPassesOnlyWhereAJoinCanHappen)
 {
     struct Row {
@@ -186,12 +182,24 @@ TYPED_TEST(Kernels, KeysNeedLiteralPassesOnlyWhereAJoinCanHappen)
         bool literal;
     };
     static const Row rows[] = {
-        {"f%5Bsize%5D", false}, {"f%5Bc%5D%5B%5D", false},
-        {"b[]", false},         {"%5Dx", false},
-        {"a%5%5DD", false},     {"k%20", false},
-        {"%2%5DF", true},       {"%%5D26", true},
-        {"%5]D", true},         {"]%", true},
-        {"%2F]", true},
+        // Nothing a removal could join.
+        {"f%5Bsize%5D", false},
+        {"f%5Bc%5D%5B%5D", false},
+        {"b[]", false},
+        {"%5Dx", false},
+        {"]%", false},
+        {"%2F]", false},
+        {"k%20", false},
+        // A "%5D" behind "%5" completes only what its own pass has passed.
+        {"a%5%5DD", false},
+        // A removal between the start and the rest of a later match.
+        {"%2%5DF", true},
+        {"%%5D26", true},
+        {"%5]D", true},
+        {"%2]F", true},
+        {"%]26", true},
+        {"%2]]F", true},
+        {"%2%5]DF", true},
     };
     for (const Row& row : rows) {
         const auto key = morvane::step_by_step::Utf8To<TypeParam>(row.key);

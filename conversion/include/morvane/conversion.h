@@ -14,130 +14,25 @@
 #error "<morvane/conversion.h> needs C++20 or later: compile with -std=c++20"
 #else
 
-#include <cassert>
+#include <morvane/result.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
 
 namespace morvane {
 
-/// Why a conversion has no result: TrimEmptyArguments(u"page?a=") -> NothingSurvives.
-enum class NoResult {
-    EmptyInput,            // the input text is empty
-    NoQuestionMark,        // no "?" in front of the first "&" (or the end)
-    NothingSurvives,       // every argument ends in "="
-    ArgumentWithoutEquals, // path form needs "key=value", got "flag"
-    EmptyArgument,         // path form met an empty argument, as in "&&"
-};
-
-/// Every reason, in declaration order: kEveryNoResult[0] -> NoResult::EmptyInput.
-inline constexpr NoResult kEveryNoResult[] = {NoResult::EmptyInput, NoResult::NoQuestionMark,
-                                              NoResult::NothingSurvives, NoResult::ArgumentWithoutEquals,
-                                              NoResult::EmptyArgument};
-
-/// Where a reason or a note applies in the text given: in "p?a=1&flag", {2, 6, 4} is argument 2, "flag".
-struct Where {
-    std::size_t argument = 0; // counting from 1 among the text's arguments; 0 when none is meant
-    std::size_t offset = 0;   // of the text meant, in code units from the start of the text given
-    std::size_t length = 0;   // in code units
-    bool operator==(const Where&) const = default;
-};
-
-/// Why there is no result, and where: Convert("p?a=1&flag", PathForm).error() -> {ArgumentWithoutEquals, {2,
-/// 6, 4}}.
-struct Failure {
-    NoResult reason = NoResult::EmptyInput;
-    Where where;
-    bool operator==(const Failure&) const = default;
-};
-
-/// A value, or why there is none, shaped like std::expected: Result<int>{NoResult::EmptyInput}.has_value() ->
-/// false. Reading the value of a Result without one, or the error of one with a value, is a bug that debug
-/// builds stop at; nothing here throws.
-template <typename T>
-class [[nodiscard]] Result {
-public:
-    // Implicit, so that a function returns either a value or a reason as it is.
-    // cppcheck-suppress noExplicitConstructor
-    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    // cppcheck-suppress noExplicitConstructor
-    Result(NoResult reason) : state_(std::in_place_index<1>, Failure{reason, {}}) {}
-    // cppcheck-suppress noExplicitConstructor
-    Result(Failure failure) : state_(std::in_place_index<1>, failure) {}
-
-    [[nodiscard]] bool has_value() const { return state_.index() == 0; }
-    explicit operator bool() const { return has_value(); }
-
-    /// Only when has_value().
-    [[nodiscard]] const T& value() const& { return *Value(); }
-    [[nodiscard]] T& value() & { return *Value(); }
-    [[nodiscard]] T&& value() && { return std::move(*Value()); }
-    [[nodiscard]] const T& operator*() const& { return *Value(); }
-    [[nodiscard]] T& operator*() & { return *Value(); }
-    [[nodiscard]] T&& operator*() && { return std::move(*Value()); }
-    [[nodiscard]] const T* operator->() const { return Value(); }
-    [[nodiscard]] T* operator->() { return Value(); }
-
-    /// The value, or `fallback` when there is none: Result<int>{NoResult::EmptyInput}.value_or(7) -> 7.
-    template <typename U>
-    [[nodiscard]] T value_or(U&& fallback) const&
-    {
-        return has_value() ? *Value() : static_cast<T>(std::forward<U>(fallback));
-    }
-    template <typename U>
-    [[nodiscard]] T value_or(U&& fallback) &&
-    {
-        return has_value() ? std::move(*Value()) : static_cast<T>(std::forward<U>(fallback));
-    }
-
-    /// Only when !has_value().
-    [[nodiscard]] const Failure& error() const
-    {
-        const Failure* failure = std::get_if<1>(&state_);
-        assert(failure != nullptr && "error() of a Result that holds a value");
-        return *failure;
-    }
-    /// Only when !has_value(): the same as error().reason.
-    [[nodiscard]] NoResult reason() const { return error().reason; }
-
-    friend bool operator==(const Result& a, const Result& b) { return a.state_ == b.state_; }
-    friend bool operator==(const Result& a, const T& value) { return a.has_value() && *a.Value() == value; }
-    /// True when there is no result for that reason, wherever it applies.
-    friend bool operator==(const Result& a, NoResult reason)
-    {
-        return !a.has_value() && a.reason() == reason;
-    }
-
-private:
-    std::variant<T, Failure> state_;
-
-    const T* Value() const
-    {
-        const T* value = std::get_if<0>(&state_);
-        assert(value != nullptr && "value of a Result without one");
-        return value;
-    }
-    T* Value()
-    {
-        T* value = std::get_if<0>(&state_);
-        assert(value != nullptr && "value of a Result without one");
-        return value;
-    }
-};
-
 /// The first stage's result: the trimmed address, which starts with the address part and "?".
 template <typename CharT>
 struct Trimmed {
-    std::basic_string<CharT> trimmed; // the address part, "?", the surviving arguments
-    std::size_t addressLength = 0;    // of the address part; trimmed[addressLength] is its "?"
+    std::basic_string<CharT> address; // the address part, "?", the surviving arguments
+    std::size_t addressLength = 0;    // of the address part; address[addressLength] is its "?"
 
     /// The text in front of the first "?": {"page?a=1", 4}.addressPart() -> "page".
     [[nodiscard]] std::basic_string_view<CharT> addressPart() const
     {
-        return std::basic_string_view<CharT>(trimmed).substr(0, addressLength);
+        return std::basic_string_view<CharT>(address).substr(0, addressLength);
     }
     bool operator==(const Trimmed&) const = default;
 };
@@ -156,6 +51,14 @@ enum class Mode { TrimOnly, PathForm };
 /// "...page//a/1".
 [[nodiscard]] Result<std::size_t> AppendConverted(std::string_view input, Mode mode, std::string& out);
 [[nodiscard]] Result<std::size_t> AppendConverted(std::u16string_view input, Mode mode, std::u16string& out);
+/// The most units ConvertInto writes for an input of `units` code units, what it writes beyond its result
+/// included: ConvertedBound(8, Mode::TrimOnly) -> 72.
+[[nodiscard]] std::size_t ConvertedBound(std::size_t units, Mode mode);
+/// Writes the conversion straight into `out`, which has room for ConvertedBound(input.size(), mode) units;
+/// returns how many units the result is (what lies behind them is scratch), or why there is none:
+/// ConvertInto("page?a=1&b=", Mode::PathForm, out) -> 9, out starts with "page//a/1".
+[[nodiscard]] Result<std::size_t> ConvertInto(std::string_view input, Mode mode, char* out);
+[[nodiscard]] Result<std::size_t> ConvertInto(std::u16string_view input, Mode mode, char16_t* out);
 /// The same as Convert, freeing the input once it is converted, for huge inputs:
 /// ConvertConsuming(std::move(text), mode).
 [[nodiscard]] Result<std::string> ConvertConsuming(std::string&& input, Mode mode);

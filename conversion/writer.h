@@ -9,6 +9,7 @@
 #include <cstring>
 
 namespace morvane {
+namespace detail {
 
 /// Copies `length` units sixteen bytes at a time, reading and writing up to sixteen bytes beyond them;
 /// returns the end of the copy: CopyWindow(at, u"abc", 3) -> at + 3.
@@ -24,38 +25,29 @@ template <typename CharT>
     return at + length;
 }
 
-/// The same, reading and writing nothing beyond the units: whole chunks while they lie inside the run,
-/// then a unit at a time.
-template <typename CharT>
-inline CharT* CopyExactly(CharT* at, const CharT* from, std::size_t length)
-{
-    constexpr std::size_t kChunk = 16 / sizeof(CharT);
-    std::size_t k = 0;
-    for (; k + kChunk <= length; k += kChunk) {
-        std::memcpy(at + k, from + k, 16);
-    }
-    for (; k < length; ++k) {
-        at[k] = from[k];
-    }
-    return at + length;
-}
-
-/// Copies units [from, to) of the text, sixteen bytes at a time where the text is readable that far, else
-/// exactly: PutRunOf(out, text, 2, 5) appends text[2..5).
+/// Copies units [from, to) of the text sixteen bytes at a time: from the text where it is readable that far,
+/// else from its padded last window, the part in front of that first: PutRunOf(out, text, 2, 5) appends
+/// text[2..5).
 template <typename Writer, typename CharT>
 [[gnu::always_inline]] inline void PutRunOf(Writer& out, const scan::Scanner<CharT>& text, std::size_t from,
                                             std::size_t to)
 {
-    const std::size_t length = to - from;
-    if (text.Readable(from) >= length + 16 / sizeof(CharT)) {
-        out.PutWindow(text.Source(from), length);
-    } else {
-        out.PutExactly(text.Source(from), length);
+    if (text.Readable(from) >= to - from + 16 / sizeof(CharT)) {
+        out.PutWindow(text.Source(from), to - from);
+        return;
     }
+    const std::size_t padded = text.PaddedStart();
+    if (from < padded) {
+        out.PutWindow(text.Source(from), padded - from);
+        from = padded;
+    }
+    out.PutWindow(text.PaddedSource(from), to - from);
 }
 
-/// Writes into room already made, with no check and the position kept in a register: what one short pair
-/// writes. Output::Reserve gives one, Output::Commit takes its position back.
+} // namespace detail
+
+/// Writes straight into room already made, with no check and the position kept in a register: what one short
+/// pair writes. Writer::Reserve gives one, Writer::Commit takes its position back.
 template <typename CharT>
 class Reserved {
 public:
@@ -63,35 +55,58 @@ public:
 
     explicit Reserved(CharT* at) : at_(at) {}
 
-    void Room(std::size_t /*units*/) const {}
-    void Put(CharT unit) { *at_++ = unit; }
+    [[gnu::always_inline]] void Put(CharT unit) { *at_++ = unit; }
     template <std::size_t N>
-    void Put(const std::array<CharT, N>& units)
+    [[gnu::always_inline]] void Put(const std::array<CharT, N>& units)
     {
         std::memcpy(at_, units.data(), sizeof units);
         at_ += N;
     }
-    /// As Output::PutWindow.
+    /// As Writer::PutWindow.
     [[gnu::always_inline]] void PutWindow(const CharT* from, std::size_t length)
     {
-        at_ = CopyWindow(at_, from, length);
+        at_ = detail::CopyWindow(at_, from, length);
     }
-    void PutExactly(const CharT* from, std::size_t length) { at_ = CopyExactly(at_, from, length); }
-    /// Units [from, to) of the scanner's text, at most a window of them.
+    /// Units [from, to) of the scanner's text.
     [[gnu::always_inline]] void PutRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
     {
-        assert(to - from <= scan::kWindowUnits);
-        PutRunOf(*this, text, from, to);
+        detail::PutRunOf(*this, text, from, to);
+    }
+    void PutText(View<CharT> text)
+    {
+        if (!text.empty()) {
+            std::memcpy(at_, text.data(), text.size() * sizeof(CharT));
+        }
+        at_ += text.size();
     }
     [[nodiscard]] CharT* At() const { return at_; }
 
-private:
+protected:
     CharT* at_;
 };
 
-/// Appends to `out` through a stack block: on "x", Put(u'a'), Put(u"bc"), Finish() -> u"xabc", 3.
+/// A whole result written straight into memory its caller bounded, as the Writer writes it: on a buffer,
+/// Put(u'a'), Put(u"bc"), Finish() -> 3.
 template <typename CharT>
-class Output {
+class Direct : public Reserved<CharT> {
+public:
+    explicit Direct(CharT* at) : Reserved<CharT>(at), start_(at) {}
+
+    void Room(std::size_t /*units*/) const {}
+    [[nodiscard]] Reserved<CharT> Reserve(std::size_t /*units*/) const { return Reserved<CharT>(this->at_); }
+    void Commit(const Reserved<CharT>& reserved) { this->at_ = reserved.At(); }
+    void Unput() { --this->at_; }
+    [[nodiscard]] std::size_t Finish() const { return static_cast<std::size_t>(this->at_ - start_); }
+    void Abandon() { this->at_ = start_; }
+
+private:
+    CharT* start_;
+};
+
+/// Appends to `out` through a stack block: on "x", Put(u'a'), Put(u"bc"), Finish() -> u"xabc", 3. Each Put
+/// makes its own room; the room Reserve makes is the caller's to bound.
+template <typename CharT>
+class Writer {
 public:
     using Unit = CharT;
 
@@ -99,13 +114,13 @@ public:
     static constexpr std::size_t kBlockUnits = 4096;
 
     /// `expected` is how long the result is likely to be, so that the string grows once.
-    Output(Text<CharT>& out, std::size_t expected) : out_(out), start_(out.size())
+    Writer(Text<CharT>& out, std::size_t expected) : out_(out), start_(out.size())
     {
         out_.reserve(start_ + expected);
     }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-    ~Output() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() = default;
 
     /// Makes sure `units` <= kBlockUnits more can be written, and a whole window beyond them.
     [[gnu::always_inline]] void Room(std::size_t units)
@@ -116,11 +131,17 @@ public:
         }
     }
 
-    void Put(CharT unit) { *at_++ = unit; }
+    [[gnu::always_inline]] void Put(CharT unit)
+    {
+        Room(1);
+        *at_++ = unit;
+    }
 
     template <std::size_t N>
-    void Put(const std::array<CharT, N>& units)
+    [[gnu::always_inline]] void Put(const std::array<CharT, N>& units)
     {
+        static_assert(N <= kBlockUnits);
+        Room(N);
         std::memcpy(at_, units.data(), sizeof units);
         at_ += N;
     }
@@ -130,18 +151,15 @@ public:
     [[gnu::always_inline]] void PutWindow(const CharT* from, std::size_t length)
     {
         assert(length <= scan::kWindowUnits);
-        at_ = CopyWindow(at_, from, length);
+        at_ = detail::CopyWindow(at_, from, length);
     }
-
-    /// Near the end of the text, where sixteen bytes beyond the run may not be readable.
-    void PutExactly(const CharT* from, std::size_t length) { at_ = CopyExactly(at_, from, length); }
 
     /// Copies units [from, to) of the scanner's text, a whole window at a time.
     [[gnu::always_inline]] void PutRun(const scan::Scanner<CharT>& text, std::size_t from, std::size_t to)
     {
         if (to - from <= scan::kWindowUnits) {
             Room(to - from);
-            PutRunOf(*this, text, from, to);
+            detail::PutRunOf(*this, text, from, to);
             return;
         }
         PutLongRun(text, from, to);
@@ -173,7 +191,6 @@ public:
 
     /// The units written since the last flush, to be patched: At()[-1] is the last one.
     [[nodiscard]] CharT* At() { return at_; }
-    void Advance(std::size_t units) { at_ += units; }
 
     /// Takes back the last unit written.
     void Unput()
@@ -205,7 +222,7 @@ private:
         while (from < to) {
             const std::size_t length = std::min(to - from, scan::kWindowUnits);
             Room(length);
-            PutRunOf(*this, text, from, from + length);
+            detail::PutRunOf(*this, text, from, from + length);
             from += length;
         }
     }

@@ -1,5 +1,5 @@
 // EncodeBrackets, the operation the window's design holds beside the conversion.
-#include "patterns.h"
+#include "rule_table.h"
 
 #include <morvane/conversion.h>
 
@@ -9,13 +9,16 @@ namespace {
 template <typename CharT>
 Text<CharT> EncodeBracketsImpl(View<CharT> text)
 {
+    static constexpr auto kOpen = Ascii<CharT, rules::kOpenBracketEscape.size()>(rules::kOpenBracketEscape);
+    static constexpr auto kClose =
+        Ascii<CharT, rules::kCloseBracketEscape.size()>(rules::kCloseBracketEscape);
     Text<CharT> out;
     out.reserve(text.size());
     for (const CharT unit : text) {
         if (unit == CharT('[')) {
-            out.append(ViewOf(Patterns<CharT>::kOpenBracketEscape));
+            out.append(kOpen.begin(), kOpen.end());
         } else if (unit == CharT(']')) {
-            out.append(ViewOf(Patterns<CharT>::kCloseBracketEscape));
+            out.append(kClose.begin(), kClose.end());
         } else {
             out.push_back(unit);
         }

@@ -1,0 +1,132 @@
+// The path form of the query's pairs: each pair's key and value, and the
+// path form of a whole query behind its address part, which the fused
+// conversion and the path form on its own share.
+#pragma once
+
+#include "key_writer.h"
+#include "query.h"
+#include "writer.h"
+
+#include <morvane/conversion.h>
+
+#include <optional>
+
+namespace morvane::path_rules {
+
+/// A key's or a value's path form is at most this many units for each of its units, and a pair's two "/"
+/// stand for its "=" and its "&"; so a path form is at most this many units for each unit of its input, and 2
+/// for the "//" that stands for its "?".
+inline constexpr std::size_t kPairGrowth = 4;
+static_assert(rules::kMostWrittenPerUnit <= kPairGrowth, "a row writes more than a pair makes room for");
+static_assert(kPairGrowth * scan::kWindowUnits + 2 <= Writer<char16_t>::kBlockUnits);
+
+namespace detail {
+
+// The pair [start, stop) with the special units found through `stops`.
+template <typename CharT, typename Stops, typename Out>
+[[gnu::always_inline]] inline PairStatus WritePairWith(Out& to, const scan::Scanner<CharT>& text,
+                                                       Stops& stops, std::size_t start, std::size_t stop)
+{
+    const std::size_t keyEnd = stops.Equals(start, stop);
+    if (keyEnd == stop) {
+        return start == stop ? PairStatus::Empty : PairStatus::WithoutEquals;
+    }
+    WriteKey(to, text, stops, start, keyEnd);
+    to.Put(CharT('/'));
+    // Only the piece up to a second "=" is the value.
+    WriteInOnePass<rules::Piece::Value>(to, text, stops, keyEnd + 1, stops.Equals(keyEnd + 1, stop));
+    to.Put(CharT('/'));
+    return PairStatus::Written;
+}
+
+} // namespace detail
+
+/// Writes the path form of the pair [start, stop) with a "/" behind it: "k[x]=a%20b" -> "k-x/a+b/".
+template <typename CharT, typename Out>
+[[gnu::always_inline]] inline PairStatus WritePair(Out& to, scan::Scanner<CharT>& text, std::size_t start,
+                                                   std::size_t stop)
+{
+    const std::size_t length = stop - start;
+    if (length == 0) {
+        return PairStatus::Empty;
+    }
+    if (length < scan::kWindowUnits) {
+        const scan::Classes ahead = text.From(start);
+        if (text.Reach(start) >= length) {
+            const std::uint64_t special = ahead.special & scan::LowBits(length);
+            const std::uint64_t equals = ahead.equals & scan::LowBits(length);
+            if (special == equals && equals != 0 && (equals & (equals - 1)) == 0) {
+                // A pair whose only special unit is its "=" is written as
+                // it stands, a whole window at once, and patched.
+                Reserved<CharT> reserved = to.Reserve(length + 1);
+                CharT* const at = reserved.At();
+                reserved.PutRun(text, start, stop);
+                at[std::countr_zero(equals)] = CharT('/');
+                reserved.Put(CharT('/'));
+                to.Commit(reserved);
+                return PairStatus::Written;
+            }
+            WindowStops stops(start, special, equals);
+            Reserved<CharT> reserved = to.Reserve(kPairGrowth * length + 2);
+            const PairStatus status = detail::WritePairWith(reserved, text, stops, start, stop);
+            to.Commit(reserved);
+            return status;
+        }
+    }
+    ScannerStops<CharT> stops(text);
+    return detail::WritePairWith(to, text, stops, start, stop);
+}
+
+/// Writes every pair's path form, separated by "/"; the first pair without one gives its reason, and
+/// `failed` its argument.
+///
+/// Inlined into its caller, where the walker over the pairs is a local object: passed in by reference,
+/// its state was stored and loaded again around every unit written as a byte, which may alias it.
+template <typename CharT, typename Out>
+[[nodiscard]] [[gnu::always_inline]] inline std::optional<NoResult>
+WritePairs(Out& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, query::Argument& failed)
+{
+    bool wrote = false;
+    query::Argument pair;
+    while (pairs.Next(pair)) {
+        const PairStatus status = WritePair(to, text, pair.start, pair.stop);
+        if (status != PairStatus::Written) {
+            failed = pair;
+            return status == PairStatus::Empty ? NoResult::EmptyArgument : NoResult::ArgumentWithoutEquals;
+        }
+        wrote = true;
+    }
+    if (wrote) {
+        to.Unput(); // the "/" behind the last pair
+    }
+    return std::nullopt;
+}
+
+/// Appends `addressPart`, "//" and the path form of the query whose "?" is at `question`; returns the units
+/// appended, or why there is none, leaving the output as it was: ("p?a=1", 1, Input, "p") -> 5, "p//a/1".
+template <typename CharT, typename Out>
+[[nodiscard]] [[gnu::always_inline]] inline Result<std::size_t>
+WritePathForm(Out& to, scan::Scanner<CharT>& text, std::size_t question, query::Reading reading,
+              View<CharT> addressPart)
+{
+    static constexpr auto kAfterAddress = Ascii<CharT, 2>("//");
+    if (addressPart.data() == text.Text().data()) {
+        to.PutRun(text, 0, addressPart.size()); // copied a window at a time
+    } else {
+        to.PutText(addressPart);
+    }
+    to.Put(kAfterAddress);
+    query::Pairs<CharT> pairs(text, question, reading);
+    query::Argument failed;
+    if (const auto reason = WritePairs(to, text, pairs, failed)) {
+        to.Abandon();
+        return Failure{*reason, {failed.number, failed.start, failed.stop - failed.start}};
+    }
+    if (!pairs.AnySurvivor()) {
+        to.Abandon();
+        return NoResult::NothingSurvives;
+    }
+    return to.Finish();
+}
+
+} // namespace morvane::path_rules

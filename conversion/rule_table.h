@@ -1,0 +1,211 @@
+// What the rules act on, in one table: the texts a key or a value changes,
+// what each of them writes for those texts, and the units that end or decide
+// an argument. The kernels' character set, the key and value writers, the
+// literal passes and every room bound are derived from it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace morvane {
+
+template <typename CharT>
+using View = std::basic_string_view<CharT>;
+template <typename CharT>
+using Text = std::basic_string<CharT>;
+
+inline constexpr std::size_t npos = std::string_view::npos;
+
+/// The same ASCII text in code unit CharT: Ascii<char16_t, 3>("%5B") -> {u'%', u'5', u'B'}.
+template <typename CharT, std::size_t N>
+constexpr std::array<CharT, N> Ascii(std::string_view text)
+{
+    std::array<CharT, N> units{};
+    for (std::size_t i = 0; i < N; ++i) {
+        units[i] = static_cast<CharT>(text[i]);
+    }
+    return units;
+}
+
+/// A view of a spelled text: ViewOf(Ascii<char, 3>("%5B")) -> "%5B".
+template <typename CharT, std::size_t N>
+constexpr View<CharT> ViewOf(const std::array<CharT, N>& units)
+{
+    return View<CharT>(units.data(), N);
+}
+
+namespace rules {
+
+/// The two pieces of a pair, which the rows treat apart.
+enum class Piece { Key, Value };
+
+/// A text the rules match, and what a key and a value write in its place; none keeps it as it stands:
+/// {"%20", none, "+"}.
+struct Row {
+    std::string_view match;
+    std::optional<std::string_view> key;
+    std::optional<std::string_view> value;
+
+    [[nodiscard]] constexpr const std::optional<std::string_view>& In(Piece piece) const
+    {
+        return piece == Piece::Key ? key : value;
+    }
+};
+
+inline constexpr std::nullopt_t kKept = std::nullopt;
+
+// In the order the passes run: a key's from "[" on, a value's from "%20" on;
+// "%2F" and "%26" are spelled out over the finished path, keys and values
+// alike, but neither holds a "/", so no match straddles two segments and
+// each segment can be spelled out on its own.
+inline constexpr Row kRows[] = {
+    {"[", "-", kKept},
+    {"%5B", "-", kKept},
+    {"]", "", kKept},
+    {"%5D", "", kKept},
+    {"%20", kKept, "+"},
+    {"%2F", "-percent-2F", "-percent-2F"},
+    {"%26", "-percent-26", "-percent-26"},
+};
+inline constexpr std::size_t kRowCount = std::size(kRows);
+
+// The units that end or decide an argument.
+inline constexpr char kAmpersand = '&'; // ends an argument
+inline constexpr char kEquals = '=';    // ends a key, and a value at a second one
+inline constexpr char kQuestion = '?';  // starts the query, and a second one ends it
+
+/// What EncodeBrackets writes for "[" and "]": the rows that match those escapes.
+inline constexpr std::string_view kOpenBracketEscape = kRows[1].match;
+inline constexpr std::string_view kCloseBracketEscape = kRows[3].match;
+
+namespace detail {
+
+constexpr bool Holds(std::string_view text, char unit)
+{
+    return text.find(unit) != std::string_view::npos;
+}
+
+// The units a kernel marks, each once, in a block long enough for any table.
+struct Units {
+    std::array<char, 3 + kRowCount> units{};
+    std::size_t count = 0;
+};
+
+constexpr Units CollectLookedFor()
+{
+    Units found;
+    const auto add = [&found](char unit) {
+        if (!Holds(std::string_view(found.units.data(), found.count), unit)) {
+            found.units[found.count++] = unit;
+        }
+    };
+    for (const char unit : {kAmpersand, kEquals, kQuestion}) {
+        add(unit);
+    }
+    for (const Row& row : kRows) {
+        add(row.match[0]);
+    }
+    return found;
+}
+
+} // namespace detail
+
+/// The units a kernel marks as special: the three that end or decide an argument, then the first unit of
+/// every row, each once: "&=?[%]".
+inline constexpr auto kLookedFor = [] {
+    constexpr detail::Units found = detail::CollectLookedFor();
+    std::array<char, found.count> units{};
+    for (std::size_t i = 0; i < found.count; ++i) {
+        units[i] = found.units[i];
+    }
+    return units;
+}();
+
+/// Whether `unit` is one a kernel marks: IsLookedFor('%') -> true.
+constexpr bool IsLookedFor(char unit)
+{
+    return detail::Holds(std::string_view(kLookedFor.data(), kLookedFor.size()), unit);
+}
+
+/// The units row `row` writes in a `piece` in code unit CharT: kWritten<char, 5, Piece::Key> ->
+/// "-percent-2F".
+template <typename CharT, std::size_t row, Piece piece>
+inline constexpr auto kWritten = Ascii<CharT, kRows[row].In(piece)->size()>(*kRows[row].In(piece));
+
+/// The match of row `row` in code unit CharT.
+template <typename CharT, std::size_t row>
+inline constexpr auto kMatch = Ascii<CharT, kRows[row].match.size()>(kRows[row].match);
+
+/// Whether row `row` matches `text` at `i` < size: MatchesAt<1>("a%5B", 1) -> true.
+template <std::size_t row, typename CharT>
+[[nodiscard]] [[gnu::always_inline]] inline bool MatchesAt(View<CharT> text, std::size_t i)
+{
+    constexpr auto match = kMatch<CharT, row>;
+    if (text[i] != match[0] || i + match.size() > text.size()) {
+        return false;
+    }
+    for (std::size_t k = 1; k < match.size(); ++k) {
+        if (text[i + k] != match[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The most units written in a piece for each unit a row matches, rounded up: 4 for "-percent-2F" in place of
+/// "%2F". Nothing written holds a unit that starts a match, so what one row writes is never matched again and
+/// a piece of n units writes at most n times this.
+inline constexpr std::size_t kMostWrittenPerUnit = [] {
+    std::size_t most = 1;
+    for (const Row& row : kRows) {
+        for (const Piece piece : {Piece::Key, Piece::Value}) {
+            if (row.In(piece)) {
+                const std::size_t per = (row.In(piece)->size() + row.match.size() - 1) / row.match.size();
+                most = per > most ? per : most;
+            }
+        }
+    }
+    return most;
+}();
+
+// What the writers rely on, checked here for any change to the table.
+static_assert([] {
+    for (const Row& outer : kRows) {
+        // Each match starts with a unit found nowhere else in any match, so
+        // no two matches overlap, and a unit that breaks a partial match
+        // only restarts it; behind its first unit a match holds none that a
+        // kernel marks, so walking the special units skips none.
+        for (const char unit : outer.match.substr(1)) {
+            if (IsLookedFor(unit)) {
+                return false;
+            }
+        }
+        // Nothing written ends or decides an argument or starts a match,
+        // and what it starts with continues none: so nothing written is
+        // matched again, by its own pass or a later one.
+        for (const Piece piece : {Piece::Key, Piece::Value}) {
+            if (!outer.In(piece)) {
+                continue;
+            }
+            const std::string_view written = *outer.In(piece);
+            for (const char unit : written) {
+                if (IsLookedFor(unit)) {
+                    return false;
+                }
+            }
+            for (const Row& inner : kRows) {
+                if (!written.empty() && detail::Holds(inner.match, written[0])) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}());
+
+} // namespace rules
+} // namespace morvane
