@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "form1.h"
 #include "qttranslations.h"
 #include "statusline.h"
@@ -349,6 +350,7 @@ private slots:
     // for them; this stands in for one.
     void initTestCase()
     {
+        InstallAccessibleInterfaces();
         QAccessible::installUpdateHandler(Record);
         QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
         QVERIFY(QAccessible::isActive());
