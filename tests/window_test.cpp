@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 // The window's suites, one after another in one application, each as
 // QTEST_MAIN would run it, with the same options. A first argument that
@@ -26,9 +28,8 @@ int main(int argc, char* argv[])
         argv[1] = argv[0];
         return named->run(argc - 1, argv + 1);
     }
-    int failed = 0;
-    for (const detail::Suite& suite : suites) {
-        failed += suite.run(argc, argv);
-    }
+    const int failed =
+        std::accumulate(suites.begin(), suites.end(), 0,
+                        [&](int sum, const detail::Suite& suite) { return sum + suite.run(argc, argv); });
     return std::min(failed, 127);
 }
