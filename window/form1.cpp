@@ -17,7 +17,6 @@
 namespace {
 
 const char* const kTrimCaption = "&Trim URL Arguments";
-
 const char* const kText2Description = "The converted address. It can be edited and copied.";
 const char* const kOutOfMemory = "Not enough memory to convert this address; both boxes are as they were.";
 const char* const kTrimHelp =
