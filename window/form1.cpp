@@ -1,6 +1,7 @@
 #include "form1.h"
 
-#include "shownonly.h"
+#include "design.h"
+#include "outlinedpalette.h"
 #include "statusline.h"
 #include "textbox.h"
 #include "wrapbutton.h"
@@ -8,27 +9,14 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QIcon>
 
-#include <algorithm>
-#include <cmath>
 #include <new>
 #include <string>
 
 namespace {
 
-// The window's fixed design, in pixels at 96 dots per inch, measured in the
-// reference font below.
-constexpr QSize kClientSize(491, 362);
-constexpr QRect kText1(16, 24, 457, 129);
-constexpr QRect kText2(16, 208, 457, 129);
-constexpr QRect kTrim(176, 168, 81, 33);
-constexpr QRect kNewMode(336, 160, 81, 17);
-constexpr QRect kUrlEncode(336, 184, 105, 17);
-constexpr QRect kStatus(16, 340, 457, 20);
 const char* const kTrimCaption = "&Trim URL Arguments";
-
 const char* const kText2Description = "The converted address. It can be edited and copied.";
 const char* const kOutOfMemory = "Not enough memory to convert this address; both boxes are as they were.";
 const char* const kTrimHelp =
@@ -38,69 +26,6 @@ const char* const kTrimHelp =
     "shows all of its notes.";
 const char* const kNewModeHelp = "When checked, Trim also rewrites the query into a path: "
                                  "page?a=1&c=x%20y becomes page//a/1/c/x+y. It counts from the next Trim.";
-
-// The font Qt falls back on when no desktop sets one: the design's pixels
-// hold for it exactly.
-QFont ReferenceFont()
-{
-    return {QStringLiteral("Sans Serif"), 9};
-}
-
-int Scaled(int pixels, double scale)
-{
-    return static_cast<int>(std::lround(pixels * scale));
-}
-
-// The button's caption as the button wraps it: in its width less its frame,
-// on whole lines.
-QSize CaptionSize(const QFont& font, int buttonWidth)
-{
-    constexpr int kFrames = 2;
-    return QFontMetrics(font)
-        .boundingRect(QRect(0, 0, buttonWidth - kFrames, 1000),
-                      Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                      QString::fromLatin1(kTrimCaption))
-        .size();
-}
-
-// Whether the caption, grown with the design, keeps the room around it that
-// it has at the reference font, grown by as much.
-bool CaptionKeepsItsRoom(const QFont& font, double scale)
-{
-    static const QSize room = kTrim.size() - CaptionSize(ReferenceFont(), kTrim.width());
-    const QSize button(Scaled(kTrim.width(), scale), Scaled(kTrim.height(), scale));
-    const QSize caption = CaptionSize(font, button.width());
-    return caption.width() + room.width() * scale <= button.width() + 0.5 &&
-           caption.height() + room.height() * scale <= button.height() + 0.5;
-}
-
-// How much the design grows for a font, the way dialog units work: by the
-// font's average letter width and its line height against the reference
-// font's. One factor for both directions keeps the arrangement; the larger
-// of the two makes sure text fits both ways. Lines are drawn in whole pixels,
-// so the button's caption may need a little more, to keep its room inside
-// the frame. The design never shrinks.
-double DesignScale(const QFont& font)
-{
-    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const QFontMetricsF now(font);
-    const QFontMetricsF reference(ReferenceFont());
-    const double wide = now.horizontalAdvance(letters) / reference.horizontalAdvance(letters);
-    const double tall = now.height() / reference.height();
-    double scale = std::max({1.0, wide, tall});
-    constexpr double kStep = 1.0 / 128;
-    constexpr double kLargest = 8;
-    while (!CaptionKeepsItsRoom(font, scale) && scale < kLargest) {
-        scale += kStep;
-    }
-    return scale;
-}
-
-QRect Scaled(const QRect& design, double scale)
-{
-    return {Scaled(design.x(), scale), Scaled(design.y(), scale), Scaled(design.width(), scale),
-            Scaled(design.height(), scale)};
-}
 
 TextBox* MakeBox(const char* name, QWidget* parent)
 {
@@ -165,7 +90,6 @@ Form1::Form1(QWidget* parent)
     chkURLEncode->setObjectName(QStringLiteral("chkURLEncode"));
     chkURLEncode->setChecked(true);
     chkURLEncode->hide();
-    OfferOnlyShownControls();
 
     // The status line belongs to the lower box: it says why that box stayed
     // empty, or what its result kept, dropped and lost. It sits under the box
@@ -198,22 +122,11 @@ void Form1::changeEvent(QEvent* event)
     }
 }
 
-// The style outlines a box, a check box and a button in a shade darker than
-// the window. Under a dark palette that shade is darker still than the dark
-// window, and an unchecked box all but vanishes; there the controls take a
-// window colour whose darker shade lies between the window and its text.
+// The controls the style outlines: under a dark palette their outlines would
+// all but vanish.
 void Form1::KeepOutlinesVisible()
 {
-    const QColor window = palette().color(QPalette::Window);
-    const QColor text = palette().color(QPalette::WindowText);
-    QPalette outlined;
-    if (window.lightness() < text.lightness()) {
-        const auto between = [&](int a, int b) { return (a + b) / 2; };
-        const QColor outline(between(window.red(), text.red()), between(window.green(), text.green()),
-                             between(window.blue(), text.blue()));
-        // The style darkens by a factor of 1.4; this lightens by as much.
-        outlined.setColor(QPalette::Window, outline.lighter(140));
-    }
+    const QPalette outlined = OutlinedPalette(palette());
     for (QWidget* control : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2),
                              static_cast<QWidget*>(cmdTrim), static_cast<QWidget*>(chkNewMode)}) {
         control->setPalette(outlined);
@@ -222,14 +135,14 @@ void Form1::KeepOutlinesVisible()
 
 void Form1::PlaceControls()
 {
-    const double scale = DesignScale(font());
+    const double scale = DesignScale(font(), cmdTrim->text());
     Text1->setGeometry(Scaled(kText1, scale));
     Text2->setGeometry(Scaled(kText2, scale));
     cmdTrim->setGeometry(Scaled(kTrim, scale));
     chkNewMode->setGeometry(Scaled(kNewMode, scale));
     chkURLEncode->setGeometry(Scaled(kUrlEncode, scale));
     lblStatus->setGeometry(Scaled(kStatus, scale));
-    resize(Scaled(kClientSize.width(), scale), Scaled(kClientSize.height(), scale));
+    resize(Scaled(kClientSize, scale));
 }
 
 // A conversion that cannot get memory (a huge paste) changes neither box:

@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "commandline.h"
 #include "form1.h"
 #include "qttranslations.h"
@@ -17,6 +18,8 @@ int main(int argc, char* argv[])
     const auto app = OpenOnDisplay(nameOnly, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.morvane.Morvane"));
     const auto translations = InstallQtTranslations();
+    // Before the window: a control's interface, once asked for, is kept.
+    InstallAccessibleInterfaces();
     Form1 window;
     window.show();
     return QApplication::exec();

@@ -1,22 +1,9 @@
 #include "statusline.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 
 namespace {
-
-// Orca speaks an object whose role is notification when it starts to show,
-// wherever the focus is. Qt 6.4 has no call that announces a text, and the
-// name and description changes it sends carry the object instead of the new
-// text, so a screen reader cannot speak those.
-QAccessibleInterface* AsNotification(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(StatusLine::staticMetaObject.className()) && object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
-    }
-    return nullptr;
-}
 
 // The sentences after the first are notes on the input. The boxes' What's
 // This holds them all, for a user without a mouse.
@@ -43,8 +30,6 @@ QString StatusLine::RichText(const QStringList& sentences)
 
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
 {
-    // Before anything asks for this line's interface: it is made once.
-    QAccessible::installFactory(AsNotification);
     // A sentence that quotes "&" or "<b>" from the address stays as written.
     setTextFormat(Qt::PlainText);
     setAccessibleName(QStringLiteral("Status"));

@@ -1,5 +1,9 @@
-#include "shownonly.h"
+#include "accessibility.h"
 
+#include "form1.h"
+#include "statusline.h"
+
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -42,21 +46,27 @@ private:
     }
 };
 
-QAccessibleInterface* Factory(const QString& key, QObject* object)
+// Qt asks the factories for an object's interface the first time anything
+// asks for it (under each class name of its ancestry in turn, which the type
+// makes needless), and keeps the answer.
+QAccessibleInterface* Interface(const QString& /*className*/, QObject* object)
 {
-    if (key == QLatin1String("Form1") && object->isWidgetType()) {
-        return new ShownControls(static_cast<QWidget*>(object));
+    if (auto* window = qobject_cast<Form1*>(object)) {
+        return new ShownControls(window);
+    }
+    // Orca speaks an object whose role is notification when it starts to
+    // show, wherever the focus is. Qt 6.4 has no call that announces a text,
+    // and the name and description changes it sends carry the object instead
+    // of the new text, so a screen reader cannot speak those.
+    if (auto* line = qobject_cast<StatusLine*>(object)) {
+        return new QAccessibleWidget(line, QAccessible::Notification);
     }
     return nullptr;
 }
 
 } // namespace
 
-void OfferOnlyShownControls()
+void InstallAccessibleInterfaces()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(Factory);
-        return true;
-    }();
-    (void)installed;
+    QAccessible::installFactory(Interface);
 }
