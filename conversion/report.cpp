@@ -3,8 +3,8 @@
 // it is read. Convert is the same conversion without the report; the tests
 // hold the two to the same results.
 #include "pair_writer.h"
-#include "writer.h"
 #include "query.h"
+#include "writer.h"
 
 #include <morvane/conversion.h>
 

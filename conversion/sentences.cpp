@@ -212,12 +212,9 @@ constexpr BlankWords kBlankWords[] = {
 
 const BlankWords& BlankWordsOf(InputNote kind)
 {
-    for (const BlankWords& words : kBlankWords) {
-        if (words.kind == kind) {
-            return words;
-        }
-    }
-    return kBlankWords[0];
+    const auto* const words = std::find_if(std::begin(kBlankWords), std::end(kBlankWords),
+                                           [kind](const BlankWords& row) { return row.kind == kind; });
+    return words == std::end(kBlankWords) ? kBlankWords[0] : *words;
 }
 
 template <typename CharT>
