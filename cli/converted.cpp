@@ -28,10 +28,7 @@ void Batch::Say(std::size_t number, std::string_view text)
 
 void Batch::Clear(std::size_t blockSize)
 {
-    results.clear();
-    if (results.capacity() > 4 * blockSize) {
-        std::string().swap(results);
-    }
+    results.Clear(4 * blockSize);
     texts.clear();
     messages.clear();
     inputs = 0;
@@ -42,12 +39,12 @@ void Batch::Clear(std::size_t blockSize)
 
 Batch::Mark Batch::Here() const
 {
-    return {results.size(), texts.size(), messages.size(), inputs, someWithoutResult, lastLineUnended};
+    return {results.Size(), texts.size(), messages.size(), inputs, someWithoutResult, lastLineUnended};
 }
 
 void Batch::BackTo(const Mark& mark)
 {
-    results.resize(mark.results);
+    results.CutTo(mark.results);
     texts.resize(mark.texts);
     messages.resize(mark.messages);
     inputs = mark.inputs;
@@ -61,7 +58,7 @@ void SayNoResult(std::string_view input, std::size_t number, const Failure& fail
                  Batch& out)
 {
     if (settings.keep) {
-        out.results.append(input);
+        out.results.Append(input);
     } else {
         out.Say(number, "no result: " + Describe(failure, input));
         out.someWithoutResult = true;
@@ -78,15 +75,18 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
             SayNoResult(input, number, explained.result.error(), settings, out);
             return;
         }
-        out.results.append(*explained.result);
+        out.results.Append(*explained.result);
         for (const Note& note : explained.report.notes) {
             out.Say(number, "note: " + Describe(note, input));
         }
         return;
     }
-    // Without notes, the result is written straight into the output.
-    if (const auto result = AppendConverted(input, settings.mode, out.results); !result) {
-        SayNoResult(input, number, result.error(), settings, out);
+    // Without notes, the result is written straight into the output, in room as long as it can be.
+    char* const room = out.results.Room(ConvertedBound(input.size(), settings.mode));
+    if (const auto written = ConvertInto(input, settings.mode, room)) {
+        out.results.Commit(*written);
+    } else {
+        SayNoResult(input, number, written.error(), settings, out);
     }
 }
 
@@ -100,7 +100,7 @@ void ConvertLines(std::string_view lines, const Settings& settings, Batch& out)
             if (!line.text.empty()) {
                 ConvertInput(line.text, out.inputs, settings, out);
             }
-            out.results.append(line.ending);
+            out.results.Append(line.ending);
             out.lastLineUnended = line.ending.empty();
         });
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,8 @@
 // The conversion of inputs into results and messages, kept until they are written.
 #pragma once
 
+#include "buffer.h"
+
 #include <morvane/conversion.h>
 
 #include <cstddef>
@@ -25,7 +27,7 @@ struct Message {
 
 /// The results and messages of some inputs, in input order.
 struct Batch {
-    std::string results;
+    Buffer results; // written into by the conversions themselves
     std::string texts;
     std::vector<Message> messages;
     std::size_t inputs = 0;

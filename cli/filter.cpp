@@ -5,6 +5,7 @@
 #include "pool.h"
 #include "trouble.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -88,7 +89,7 @@ private:
                 }
                 // The next result starts a line of its own, as each result does here.
                 if (output_.LastLineUnended() && i + 1 < options_.addresses.size()) {
-                    batch.results.push_back('\n');
+                    batch.results.Push('\n');
                 }
                 continue;
             }
@@ -100,7 +101,7 @@ private:
                     HintAtFile(address, i + 1, batch);
                 }
                 batch.someWithoutResult = batch.someWithoutResult || before.someWithoutResult;
-                batch.results.push_back('\n');
+                batch.results.Push('\n');
             } catch (const std::bad_alloc&) {
                 // The results before it go out whole, and nothing of its own.
                 batch.BackTo(before);
@@ -134,29 +135,38 @@ private:
 
     Trouble ConvertWholeInMemory()
     {
-        std::string input;
-        input.reserve(streams_.wholeSize);
-        std::string chunk(std::size_t{1} << 16, '\0');
+        constexpr std::size_t kReadUnit = std::size_t{1} << 16;
+        // Read straight into the input's memory, sized once when the size is known: one byte more, for
+        // the read that finds the end.
+        Buffer input;
+        (void)input.Room(std::max(streams_.wholeSize + 1, kReadUnit));
         for (;;) {
-            const Got got = streams_.read(chunk.data(), chunk.size());
+            const std::size_t room = std::max(input.Capacity() - input.Size(), kReadUnit);
+            const Got got = streams_.read(input.Room(room), room);
             if (got.error != 0) {
                 return {kReadError, got.error};
             }
             if (got.size == 0) {
                 break;
             }
-            input.append(chunk, 0, got.size);
+            input.Commit(got.size);
         }
         Batch batch;
         if (options_.keep || options_.notes) {
             // The input is needed after its conversion.
-            ConvertInput(input, 0, settings_, batch);
-        } else if (auto result = ConvertConsuming(std::move(input), options_.mode)) {
-            // The input is freed once trimmed: a huge one needs about twice its size.
-            batch.results = std::move(result).value();
+            ConvertInput(input.View(), 0, settings_, batch);
+            return Write(batch, Label::StandardInput);
+        }
+        // The result is written straight into the batch, and the input freed before it is written: a huge
+        // one needs about twice its size.
+        char* const room = batch.results.Room(ConvertedBound(input.Size(), options_.mode));
+        const auto written = ConvertInto(input.View(), options_.mode, room);
+        input.Clear(0);
+        if (written) {
+            batch.results.Commit(*written);
         } else {
             // The input is gone by now, so the sentence names no argument.
-            batch.Say(0, "no result: " + Describe(Failure{result.reason(), {}}, std::string_view()));
+            batch.Say(0, "no result: " + Describe(Failure{written.reason(), {}}, std::string_view()));
             batch.someWithoutResult = true;
         }
         return Write(batch, Label::StandardInput);

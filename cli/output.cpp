@@ -37,8 +37,8 @@ Output::Output(WriteFunction results, WriteFunction messages)
 
 int Output::Write(const Batch& batch, Label label)
 {
-    if (!batch.results.empty()) {
-        if (const int error = results_(batch.results); error != 0) {
+    if (!batch.results.Empty()) {
+        if (const int error = results_(batch.results.View()); error != 0) {
             return error;
         }
     }

@@ -1,5 +1,6 @@
 // The filter's parts in process: the line reader at block edges, the
 // options, and the whole filter on several threads against one.
+#include "buffer.h"
 #include "filter.h"
 #include "line_reader.h"
 #include "options.h"
@@ -245,6 +246,54 @@ TEST(LineReader, MemoryGoesBackAfterALongLine)
     ASSERT_EQ(reader.Next(block), 0);
     EXPECT_EQ(block.Lines(), "short\n");
     EXPECT_LE(block.bytes.size(), 16U);
+}
+
+// A conversion writes into Room, beyond its result too; only what Commit keeps is the buffer's, and the next
+// write goes on right behind it, across growth.
+TEST(Buffer, KeepsOnlyWhatIsCommitted)
+{
+    morvane::cli::Buffer buffer;
+    buffer.Append("ab");
+    char* room = buffer.Room(100);
+    std::fill_n(room, 100, 'x'); // scratch past the result, as the kernels write
+    buffer.Commit(3);
+    buffer.Push('\n');
+    EXPECT_EQ(buffer.View(), "abxxx\n");
+    room = buffer.Room(10000); // grows: what was kept moves along
+    std::copy_n("yz", 2, room);
+    buffer.Commit(2);
+    EXPECT_EQ(buffer.View(), "abxxx\nyz");
+    buffer.CutTo(2);
+    buffer.Append("c");
+    EXPECT_EQ(buffer.View(), "abc");
+}
+
+// The filter's out-of-memory handling goes back to what was written before the input that ran out: room
+// that cannot be had leaves the buffer as it was.
+TEST(Buffer, FailedGrowthLeavesItAsItWas)
+{
+    morvane::cli::Buffer buffer;
+    buffer.Append("abc");
+    const std::size_t capacity = buffer.Capacity();
+    largestAllocation = 4096;
+    EXPECT_THROW((void)buffer.Room(8192), std::bad_alloc);
+    largestAllocation = SIZE_MAX;
+    EXPECT_EQ(buffer.View(), "abc");
+    EXPECT_EQ(buffer.Capacity(), capacity);
+}
+
+// Emptied for the next block, it keeps memory up to `keep`, so that blocks reuse it, and gives back more.
+TEST(Buffer, ClearKeepsUpToItsLimit)
+{
+    morvane::cli::Buffer buffer;
+    (void)buffer.Room(1000);
+    const std::size_t capacity = buffer.Capacity();
+    buffer.Commit(10);
+    buffer.Clear(capacity);
+    EXPECT_TRUE(buffer.Empty());
+    EXPECT_EQ(buffer.Capacity(), capacity);
+    buffer.Clear(capacity - 1);
+    EXPECT_EQ(buffer.Capacity(), 0U);
 }
 
 // The filter run in process on `input` read in `pieces`-sized reads, with no
