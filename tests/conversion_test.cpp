@@ -1,4 +1,5 @@
 #include "alphabet.h"
+#include "code_units.h"
 #include "printers.h"
 #include "step_by_step.h"
 #include <morvane/conversion.h>
@@ -14,18 +15,11 @@
 namespace {
 
 using morvane::NoResult;
-using morvane::step_by_step::Utf8To;
 
-// Every table is written in UTF-8 and run over both code units: the bytes as
-// they stand, and their UTF-16 decoding.
+// Every table is written in UTF-8 and run over both code units.
 template <typename CharT>
-class Conversion : public ::testing::Test {
-protected:
-    using Text = std::basic_string<CharT>;
-    using View = std::basic_string_view<CharT>;
-    static Text U(std::string_view utf8) { return Utf8To<CharT>(utf8); }
+class Conversion : public CodeUnitTest<CharT> {
 };
-using CodeUnits = ::testing::Types<char, char16_t>;
 TYPED_TEST_SUITE(Conversion, CodeUnits);
 
 struct TrimRow {

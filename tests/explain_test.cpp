@@ -1,5 +1,6 @@
 // What a user is told about an input: the report that Explain gives with
 // the result, and the sentences made of it.
+#include "code_units.h"
 #include "printers.h"
 #include "step_by_step.h"
 #include <morvane/conversion.h>
@@ -16,19 +17,12 @@ namespace {
 
 using morvane::InputNote;
 using morvane::Mode;
-using morvane::step_by_step::Utf8To;
 
 // Every table is written in UTF-8 and run over both code units, unless a row
-// says otherwise: the bytes as they stand, and their UTF-16 decoding.
+// says otherwise.
 template <typename CharT>
-class Explain : public ::testing::Test {
-protected:
-    using Text = std::basic_string<CharT>;
-    using View = std::basic_string_view<CharT>;
-    static Text U(std::string_view utf8) { return Utf8To<CharT>(utf8); }
-    static constexpr bool kUtf16 = sizeof(CharT) == 2;
+class Explain : public CodeUnitTest<CharT> {
 };
-using CodeUnits = ::testing::Types<char, char16_t>;
 TYPED_TEST_SUITE(Explain, CodeUnits);
 
 // Where a row holds: in both code units, or only in one of them.
