@@ -116,7 +116,7 @@ public:
             units_ = short_;
             readable_ = 2 * kWindowUnits;
         } else {
-            paddedStart_ = text.size() - kWindowUnits;
+            paddedStart_ = text.size() - std::min(text.size(), kPaddedUnits);
             padded_ = false;
             units_ = text.data();
             readable_ = text.size();
@@ -128,7 +128,7 @@ public:
 
     [[nodiscard]] View<CharT> Text() const { return text_; }
     /// Units [from, to) of the text with no check that could throw: Piece(1, 3) of "abcd" -> "bc".
-    [[nodiscard]] View<CharT> Piece(std::size_t from, std::size_t to) const
+    [[nodiscard]] [[gnu::always_inline]] View<CharT> Piece(std::size_t from, std::size_t to) const
     {
         assert(from <= to && to <= text_.size());
         return View<CharT>(text_.data() + from, to - from);
@@ -139,7 +139,7 @@ public:
     /// The units from `at` <= Size() on, readable for Readable(at) units: the text's own, or its padded copy.
     [[nodiscard]] const CharT* Source(std::size_t at) const { return units_ + at; }
     [[nodiscard]] std::size_t Readable(std::size_t at) const { return readable_ - at; }
-    /// The same from the padded copy, for PaddedStart() <= `at` <= Size(): readable a whole window beyond.
+    /// The same from the padded copy, for PaddedStart() <= `at` <= Size(): readable two windows beyond.
     [[nodiscard]] const CharT* PaddedSource(std::size_t at) const
     {
         if (!padded_) {
@@ -148,6 +148,12 @@ public:
         return short_ + (at - paddedStart_);
     }
     [[nodiscard]] std::size_t PaddedStart() const { return paddedStart_; }
+    /// The units from `at` < Size() on, readable two windows beyond `at`: what runs copied from inside the
+    /// window at `at` read, with no check of their own.
+    [[nodiscard]] [[gnu::always_inline]] const CharT* WindowSource(std::size_t at) const
+    {
+        return at + 2 * kWindowUnits <= readable_ ? units_ + at : PaddedSource(at);
+    }
 
     /// The masks from `at` < Size() on, bit 0 for unit `at`; they hold for Reach(at) units. Classifies a new
     /// window only when `at` is outside the last one.
@@ -209,17 +215,23 @@ private:
     // made on every call it cost more than the copies it spares.
     [[gnu::noinline]] void Pad() const
     {
-        std::memcpy(short_, text_.data() + paddedStart_, kWindowUnits * sizeof(CharT));
-        std::memset(short_ + kWindowUnits, 0, kWindowUnits * sizeof(CharT));
+        const std::size_t copied = text_.size() - paddedStart_;
+        std::memcpy(short_, text_.data() + paddedStart_, copied * sizeof(CharT));
+        std::memset(short_ + copied, 0, (kShortUnits - copied) * sizeof(CharT));
         padded_ = true;
     }
+
+    // The last units copied, so that a window source near the end is
+    // readable two windows on; a text shorter than a window is all copied.
+    static constexpr std::size_t kPaddedUnits = 2 * kWindowUnits;
+    static constexpr std::size_t kShortUnits = 2 * kPaddedUnits;
 
     const Kernel& kernel_;
     View<CharT> text_;
     const CharT* units_ = nullptr;
     std::size_t readable_ = 0;
     // The padded copy is made the first time a reader needs it.
-    mutable CharT short_[2 * kWindowUnits];
+    mutable CharT short_[kShortUnits];
     std::size_t paddedStart_ = 0;
     mutable bool padded_ = true;
     // The window last classified; none yet, so the first question loads one.

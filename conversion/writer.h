@@ -85,6 +85,28 @@ protected:
     CharT* at_;
 };
 
+/// Writes into room already made, as Reserved, copying the runs of one window from a source readable well
+/// beyond them: what a pair inside that window writes, with no check at any run. Over "k=v" at 0,
+/// PutRun(text, 0, 1) copies "k".
+template <typename CharT>
+class FromWindow : public Reserved<CharT> {
+public:
+    /// `source` holds the text's units from `base` on, readable two windows beyond (Scanner::WindowSource).
+    FromWindow(CharT* at, const CharT* source, std::size_t base)
+        : Reserved<CharT>(at), source_(source), base_(base)
+    {
+    }
+
+    [[gnu::always_inline]] void PutRun(const scan::Scanner<CharT>& /*text*/, std::size_t from, std::size_t to)
+    {
+        this->at_ = detail::CopyWindow(this->at_, source_ + (from - base_), to - from);
+    }
+
+private:
+    const CharT* source_;
+    std::size_t base_;
+};
+
 /// A whole result written straight into memory its caller bounded, as the Writer writes it: on a buffer,
 /// Put(u'a'), Put(u"bc"), Finish() -> 3.
 template <typename CharT>
