@@ -20,6 +20,12 @@ namespace morvane::scan {
 /// Units a kernel classifies at once, for bytes and for UTF-16 alike.
 inline constexpr std::size_t kWindowUnits = 64;
 
+/// Bytes a run copy moves in one step, so that it reads and writes up to this many beyond the run.
+inline constexpr std::size_t kRunStepBytes = 16;
+
+/// Units a run copied from inside one window reads from the window's start, in either code unit.
+inline constexpr std::size_t kWindowReadUnits = kWindowUnits + kRunStepBytes;
+
 /// Bit k of a mask stands for unit k of the window: "a&b=" -> ampersand == 0b0010, special == 0b1010.
 struct Classes {
     std::uint64_t special = 0;   // any of rules::kLookedFor: "&", "=", "?", "%", "[", "]"
@@ -139,7 +145,7 @@ public:
     /// The units from `at` <= Size() on, readable for Readable(at) units: the text's own, or its padded copy.
     [[nodiscard]] const CharT* Source(std::size_t at) const { return units_ + at; }
     [[nodiscard]] std::size_t Readable(std::size_t at) const { return readable_ - at; }
-    /// The same from the padded copy, for PaddedStart() <= `at` <= Size(): readable two windows beyond.
+    /// The same from the padded copy, for PaddedStart() <= `at` <= Size(): readable kWindowReadUnits beyond.
     [[nodiscard]] const CharT* PaddedSource(std::size_t at) const
     {
         if (!padded_) {
@@ -148,11 +154,11 @@ public:
         return short_ + (at - paddedStart_);
     }
     [[nodiscard]] std::size_t PaddedStart() const { return paddedStart_; }
-    /// The units from `at` < Size() on, readable two windows beyond `at`: what runs copied from inside the
-    /// window at `at` read, with no check of their own.
+    /// The units from `at` < Size() on, readable kWindowReadUnits beyond `at`: what runs copied from inside
+    /// the window at `at` read, with no check of their own.
     [[nodiscard]] [[gnu::always_inline]] const CharT* WindowSource(std::size_t at) const
     {
-        return at + 2 * kWindowUnits <= readable_ ? units_ + at : PaddedSource(at);
+        return at + kWindowReadUnits <= readable_ ? units_ + at : PaddedSource(at);
     }
 
     /// The masks from `at` < Size() on, bit 0 for unit `at`; they hold for Reach(at) units. Classifies a new
@@ -221,10 +227,11 @@ private:
         padded_ = true;
     }
 
-    // The last units copied, so that a window source near the end is
-    // readable two windows on; a text shorter than a window is all copied.
-    static constexpr std::size_t kPaddedUnits = 2 * kWindowUnits;
-    static constexpr std::size_t kShortUnits = 2 * kPaddedUnits;
+    // The last units copied, with room behind them, so that a source near
+    // the end is readable as far as one from further in.
+    static constexpr std::size_t kPaddedUnits = kWindowReadUnits;
+    static constexpr std::size_t kShortUnits = kPaddedUnits + kWindowReadUnits;
+    static_assert(kShortUnits >= 2 * kWindowUnits, "a short text is read a window beyond its last window");
 
     const Kernel& kernel_;
     View<CharT> text_;

@@ -16,10 +16,10 @@ namespace detail {
 template <typename CharT>
 [[gnu::always_inline]] inline CharT* CopyWindow(CharT* at, const CharT* from, std::size_t length)
 {
-    constexpr std::size_t kChunk = 16 / sizeof(CharT);
+    constexpr std::size_t kChunk = scan::kRunStepBytes / sizeof(CharT);
     std::size_t k = 0;
     do {
-        std::memcpy(at + k, from + k, 16);
+        std::memcpy(at + k, from + k, scan::kRunStepBytes);
         k += kChunk;
     } while (k < length);
     return at + length;
@@ -32,7 +32,7 @@ template <typename Writer, typename CharT>
 [[gnu::always_inline]] inline void PutRunOf(Writer& out, const scan::Scanner<CharT>& text, std::size_t from,
                                             std::size_t to)
 {
-    if (text.Readable(from) >= to - from + 16 / sizeof(CharT)) {
+    if (text.Readable(from) >= to - from + scan::kRunStepBytes / sizeof(CharT)) {
         out.PutWindow(text.Source(from), to - from);
         return;
     }
