@@ -60,6 +60,7 @@ WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, 
     }
     FromWindow<CharT> from(room.At(), source, base);
     WindowStops stops(base, special, equals);
+    // Always written: the caller saw its "=".
     static_cast<void>(WritePairWith(from, text, stops, start, stop));
     to.Commit(Reserved<CharT>(from.At()));
 }
