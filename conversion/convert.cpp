@@ -75,6 +75,7 @@ Result<Text<CharT>> ConsumeAndConvert(Text<CharT>&& input, Mode mode)
 // a path form's sixteen-byte ones, in either code unit.
 constexpr std::size_t kSlackUnits = 64;
 static_assert(kSlackUnits * sizeof(char) >= scan::kTrimSlackBytes);
+static_assert(kSlackUnits * sizeof(char) >= scan::kRunStepBytes);
 
 } // namespace
 

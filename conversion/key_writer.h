@@ -39,7 +39,7 @@ struct AsciiSet {
         (code < 64 ? low : high) |= std::uint64_t{1} << (code % 64);
     }
     template <typename CharT>
-    [[nodiscard]] constexpr bool Holds(CharT unit) const
+    [[nodiscard]] [[gnu::always_inline]] constexpr bool Holds(CharT unit) const
     {
         const auto code = static_cast<std::size_t>(static_cast<std::make_unsigned_t<CharT>>(unit));
         return code < 128 && (((code < 64 ? low : high) >> (code % 64)) & 1) != 0;
@@ -67,7 +67,8 @@ template <std::size_t row, typename CharT>
     if constexpr (!kRows[row].key.has_value() || !kRows[row].key->empty()) {
         return false;
     } else {
-        return i > 0 && rules::MatchesAt<row>(key, i) && kJoinsInFront<row>.Holds(key[i - 1]);
+        // The unit in front first: a bit test that most keys fail.
+        return i > 0 && kJoinsInFront<row>.Holds(key[i - 1]) && rules::MatchesAt<row>(key, i);
     }
 }
 

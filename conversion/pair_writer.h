@@ -39,6 +39,84 @@ template <typename CharT, typename Stops, typename Out>
     return PairStatus::Written;
 }
 
+// The pair [start, stop) of the window at `base`, whose special units and
+// "=" the masks mark (bit 0 for `base`), each run copied from `source`.
+template <typename CharT, typename Out>
+[[gnu::always_inline]] inline void
+WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, std::size_t base,
+                std::uint64_t special, std::uint64_t equals, std::size_t start, std::size_t stop)
+{
+    const std::size_t length = stop - start;
+    Reserved<CharT> room = to.Reserve(kPairGrowth * length + 2);
+    if (special == equals && (equals & (equals - 1)) == 0) {
+        // A pair whose only special unit is its "=" is written as it
+        // stands and patched.
+        CharT* const at = room.At();
+        room.PutWindow(source + (start - base), length);
+        at[std::countr_zero(equals) - (start - base)] = CharT('/');
+        room.Put(CharT('/'));
+        to.Commit(room);
+        return;
+    }
+    FromWindow<CharT> from(room.At(), source, base);
+    WindowStops stops(base, special, equals);
+    // Always written: the caller saw its "=".
+    static_cast<void>(WritePairWith(from, text, stops, start, stop));
+    to.Commit(Reserved<CharT>(from.At()));
+}
+
+// The later arguments of the input, a window at a time: each argument whose
+// "&" (or the end of the text) is inside the window is decided from the
+// window's masks alone, and a surviving one is written from them. Goes back
+// to the walker at the first argument it cannot decide so: a survivor with a
+// "?" or without "=" (an empty one among them), or one longer than a window.
+template <typename CharT, typename Out>
+[[gnu::always_inline]] inline void WriteLaterPairs(Out& to, scan::Scanner<CharT>& text,
+                                                   query::Walker<CharT>& walker)
+{
+    const std::size_t size = text.Size();
+    std::size_t start = walker.NextStart();
+    std::size_t count = walker.Count();
+    while (start < size) {
+        const scan::Classes masks = text.From(start);
+        const std::size_t reach = text.Reach(start);
+        // The end of the text ends the last argument as an "&" would.
+        std::uint64_t ends =
+            masks.ampersand | (size - start < reach ? std::uint64_t{1} << (size - start) : 0);
+        if (ends == 0) {
+            if (reach == scan::kWindowUnits) {
+                break;
+            }
+            text.Load(start); // a window from this argument on may hold it
+            continue;
+        }
+        const CharT* const source = text.WindowSource(start);
+        std::size_t from = 0; // of the next argument, from `start`
+        do {
+            const auto end = static_cast<std::size_t>(std::countr_zero(ends));
+            const std::uint64_t inside = scan::LowBits(end) & ~scan::LowBits(from);
+            const std::uint64_t equals = masks.equals & inside;
+            if (end == from || ((equals >> (end - 1)) & 1) == 0) {
+                if ((masks.question & inside) != 0 || equals == 0) {
+                    walker.Resume(start + from, count, false);
+                    return;
+                }
+                WriteWindowPair(to, text, source, start, masks.special & inside, equals, start + from,
+                                start + end);
+            }
+            ++count;
+            if (start + end == size) {
+                walker.Resume(size, count, true);
+                return;
+            }
+            from = end + 1;
+            ends &= ends - 1;
+        } while (ends != 0);
+        start += from;
+    }
+    walker.Resume(start, count, false);
+}
+
 } // namespace detail
 
 /// Writes the path form of the pair [start, stop) with a "/" behind it: "k[x]=a%20b" -> "k-x/a+b/".
@@ -95,6 +173,9 @@ WritePairs(Out& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, quer
             return status == PairStatus::Empty ? NoResult::EmptyArgument : NoResult::ArgumentWithoutEquals;
         }
         wrote = true;
+        if (query::Walker<CharT>* const later = pairs.Later()) {
+            detail::WriteLaterPairs(to, text, *later);
+        }
     }
     if (wrote) {
         to.Unput(); // the "/" behind the last pair

@@ -119,6 +119,23 @@ public:
         return true;
     }
 
+    /// Whether arguments of the input behind the first are still to come.
+    [[nodiscard]] bool InputAfterFirst() const
+    {
+        return reading_ == Reading::Input && number_ != 0 && !done_;
+    }
+    /// Where the next argument starts, and how many came before it.
+    [[nodiscard]] std::size_t NextStart() const { return start_; }
+    [[nodiscard]] std::size_t Count() const { return number_; }
+    /// Goes on at `start`, behind `count` arguments that a caller decided itself; `done` when the text ended
+    /// behind the last of them.
+    void Resume(std::size_t start, std::size_t count, bool done)
+    {
+        start_ = start;
+        number_ = count;
+        done_ = done;
+    }
+
 private:
     // The first "&" and the first "?" from the argument's start, each found
     // in the window already classified when the argument lies inside it.
@@ -193,6 +210,13 @@ public:
 
     /// Whether any argument survived among those walked so far.
     [[nodiscard]] bool AnySurvivor() const { return !first_; }
+
+    /// The walker, while what is left is later arguments of the input, which a caller may decide itself and
+    /// hand back through Walker::Resume; else none.
+    [[nodiscard]] Walker<CharT>* Later()
+    {
+        return !first_ && !held_ && !ended_ && walker_.InputAfterFirst() ? &walker_ : nullptr;
+    }
 
     /// The "?" that ended the query before the text did, once the pairs are walked; or npos.
     [[nodiscard]] std::size_t QueryEnd() const { return queryEnd_; }

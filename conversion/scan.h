@@ -20,6 +20,12 @@ namespace morvane::scan {
 /// Units a kernel classifies at once, for bytes and for UTF-16 alike.
 inline constexpr std::size_t kWindowUnits = 64;
 
+/// Bytes a run copy moves in one step, so that it reads and writes up to this many beyond the run.
+inline constexpr std::size_t kRunStepBytes = 16;
+
+/// Units a run copied from inside one window reads from the window's start, in either code unit.
+inline constexpr std::size_t kWindowReadUnits = kWindowUnits + kRunStepBytes;
+
 /// Bit k of a mask stands for unit k of the window: "a&b=" -> ampersand == 0b0010, special == 0b1010.
 struct Classes {
     std::uint64_t special = 0;   // any of rules::kLookedFor: "&", "=", "?", "%", "[", "]"
@@ -116,7 +122,7 @@ public:
             units_ = short_;
             readable_ = 2 * kWindowUnits;
         } else {
-            paddedStart_ = text.size() - kWindowUnits;
+            paddedStart_ = text.size() - std::min(text.size(), kPaddedUnits);
             padded_ = false;
             units_ = text.data();
             readable_ = text.size();
@@ -128,7 +134,7 @@ public:
 
     [[nodiscard]] View<CharT> Text() const { return text_; }
     /// Units [from, to) of the text with no check that could throw: Piece(1, 3) of "abcd" -> "bc".
-    [[nodiscard]] View<CharT> Piece(std::size_t from, std::size_t to) const
+    [[nodiscard]] [[gnu::always_inline]] View<CharT> Piece(std::size_t from, std::size_t to) const
     {
         assert(from <= to && to <= text_.size());
         return View<CharT>(text_.data() + from, to - from);
@@ -139,7 +145,7 @@ public:
     /// The units from `at` <= Size() on, readable for Readable(at) units: the text's own, or its padded copy.
     [[nodiscard]] const CharT* Source(std::size_t at) const { return units_ + at; }
     [[nodiscard]] std::size_t Readable(std::size_t at) const { return readable_ - at; }
-    /// The same from the padded copy, for PaddedStart() <= `at` <= Size(): readable a whole window beyond.
+    /// The same from the padded copy, for PaddedStart() <= `at` <= Size(): readable kWindowReadUnits beyond.
     [[nodiscard]] const CharT* PaddedSource(std::size_t at) const
     {
         if (!padded_) {
@@ -148,6 +154,12 @@ public:
         return short_ + (at - paddedStart_);
     }
     [[nodiscard]] std::size_t PaddedStart() const { return paddedStart_; }
+    /// The units from `at` < Size() on, readable kWindowReadUnits beyond `at`: what runs copied from inside
+    /// the window at `at` read, with no check of their own.
+    [[nodiscard]] [[gnu::always_inline]] const CharT* WindowSource(std::size_t at) const
+    {
+        return at + kWindowReadUnits <= readable_ ? units_ + at : PaddedSource(at);
+    }
 
     /// The masks from `at` < Size() on, bit 0 for unit `at`; they hold for Reach(at) units. Classifies a new
     /// window only when `at` is outside the last one.
@@ -209,17 +221,24 @@ private:
     // made on every call it cost more than the copies it spares.
     [[gnu::noinline]] void Pad() const
     {
-        std::memcpy(short_, text_.data() + paddedStart_, kWindowUnits * sizeof(CharT));
-        std::memset(short_ + kWindowUnits, 0, kWindowUnits * sizeof(CharT));
+        const std::size_t copied = text_.size() - paddedStart_;
+        std::memcpy(short_, text_.data() + paddedStart_, copied * sizeof(CharT));
+        std::memset(short_ + copied, 0, (kShortUnits - copied) * sizeof(CharT));
         padded_ = true;
     }
+
+    // The last units copied, with room behind them, so that a source near
+    // the end is readable as far as one from further in.
+    static constexpr std::size_t kPaddedUnits = kWindowReadUnits;
+    static constexpr std::size_t kShortUnits = kPaddedUnits + kWindowReadUnits;
+    static_assert(kShortUnits >= 2 * kWindowUnits, "a short text is read a window beyond its last window");
 
     const Kernel& kernel_;
     View<CharT> text_;
     const CharT* units_ = nullptr;
     std::size_t readable_ = 0;
     // The padded copy is made the first time a reader needs it.
-    mutable CharT short_[2 * kWindowUnits];
+    mutable CharT short_[kShortUnits];
     std::size_t paddedStart_ = 0;
     mutable bool padded_ = true;
     // The window last classified; none yet, so the first question loads one.

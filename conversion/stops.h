@@ -27,7 +27,7 @@ public:
             : left_(left), from_(from), limit_(limit)
         {
         }
-        [[nodiscard]] std::size_t Next()
+        [[nodiscard]] [[gnu::always_inline]] std::size_t Next()
         {
             if (left_ == 0) {
                 return limit_;
@@ -43,18 +43,18 @@ public:
         std::size_t limit_;
     };
     /// `limit` is less than a window from `from`.
-    [[nodiscard]] Walk Specials(std::size_t from, std::size_t limit) const
+    [[nodiscard]] [[gnu::always_inline]] Walk Specials(std::size_t from, std::size_t limit) const
     {
         return {(special_ >> (from - start_)) & scan::LowBits(limit - from), from, limit};
     }
     /// The first "=" in [from, limit), or `limit`.
-    [[nodiscard]] std::size_t Equals(std::size_t from, std::size_t limit) const
+    [[nodiscard]] [[gnu::always_inline]] std::size_t Equals(std::size_t from, std::size_t limit) const
     {
         return Find(equals_, from, limit);
     }
     /// Whether [from, limit) holds two special units or more. Not through std::popcount: without a
     /// population-count instruction in the baseline, that is a library call.
-    [[nodiscard]] bool TwoSpecial(std::size_t from, std::size_t limit) const
+    [[nodiscard]] [[gnu::always_inline]] bool TwoSpecial(std::size_t from, std::size_t limit) const
     {
         const std::uint64_t special = (special_ >> (from - start_)) & scan::LowBits(limit - from);
         return (special & (special - 1)) != 0;
@@ -62,7 +62,8 @@ public:
 
 private:
     // `limit` is less than a window from `from`, so its own bit stops the search.
-    [[nodiscard]] std::size_t Find(std::uint64_t mask, std::size_t from, std::size_t limit) const
+    [[nodiscard]] [[gnu::always_inline]] std::size_t Find(std::uint64_t mask, std::size_t from,
+                                                          std::size_t limit) const
     {
         const std::uint64_t ahead = (mask >> (from - start_)) | std::uint64_t{1} << (limit - from);
         return from + static_cast<std::size_t>(std::countr_zero(ahead));

@@ -16,10 +16,10 @@ namespace detail {
 template <typename CharT>
 [[gnu::always_inline]] inline CharT* CopyWindow(CharT* at, const CharT* from, std::size_t length)
 {
-    constexpr std::size_t kChunk = 16 / sizeof(CharT);
+    constexpr std::size_t kChunk = scan::kRunStepBytes / sizeof(CharT);
     std::size_t k = 0;
     do {
-        std::memcpy(at + k, from + k, 16);
+        std::memcpy(at + k, from + k, scan::kRunStepBytes);
         k += kChunk;
     } while (k < length);
     return at + length;
@@ -32,7 +32,7 @@ template <typename Writer, typename CharT>
 [[gnu::always_inline]] inline void PutRunOf(Writer& out, const scan::Scanner<CharT>& text, std::size_t from,
                                             std::size_t to)
 {
-    if (text.Readable(from) >= to - from + 16 / sizeof(CharT)) {
+    if (text.Readable(from) >= to - from + scan::kRunStepBytes / sizeof(CharT)) {
         out.PutWindow(text.Source(from), to - from);
         return;
     }
@@ -83,6 +83,28 @@ public:
 
 protected:
     CharT* at_;
+};
+
+/// Writes into room already made, as Reserved, copying the runs of one window from a source readable well
+/// beyond them: what a pair inside that window writes, with no check at any run. Over "k=v" at 0,
+/// PutRun(text, 0, 1) copies "k".
+template <typename CharT>
+class FromWindow : public Reserved<CharT> {
+public:
+    /// `source` holds the text's units from `base` on, readable two windows beyond (Scanner::WindowSource).
+    FromWindow(CharT* at, const CharT* source, std::size_t base)
+        : Reserved<CharT>(at), source_(source), base_(base)
+    {
+    }
+
+    [[gnu::always_inline]] void PutRun(const scan::Scanner<CharT>& /*text*/, std::size_t from, std::size_t to)
+    {
+        this->at_ = detail::CopyWindow(this->at_, source_ + (from - base_), to - from);
+    }
+
+private:
+    const CharT* source_;
+    std::size_t base_;
 };
 
 /// A whole result written straight into memory its caller bounded, as the Writer writes it: on a buffer,

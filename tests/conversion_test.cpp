@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -255,6 +257,53 @@ TYPED_TEST(Conversion, AgreesWithStepByStep)
                 ASSERT_EQ(fastPath.value(), slowPath.value());
             } else {
                 ASSERT_EQ(fastPath.reason(), slowPath.reason());
+            }
+        }
+    }
+}
+
+// Inputs held in memory of exactly their size, so that the sanitizer sees a
+// read past their end, and results written into memory of exactly their
+// bound: every length around those where run copies switch to the padded
+// tail, with an argument ending at each of the last units in turn.
+TYPED_TEST(Conversion, ReadsAndWritesOnlyItsOwnMemory)
+{
+    using View = typename TestFixture::View;
+    using CharT = typename View::value_type;
+    const std::string kArguments = "ab=1&c[]=%20&d=&e%5B=%2Fx&f=gh&";
+    for (std::size_t length = 40; length < 220; ++length) {
+        for (std::size_t shift = 0; shift < kArguments.size(); ++shift) {
+            std::string utf8 = "p?";
+            while (utf8.size() < length) {
+                utf8 += kArguments.substr(shift) + kArguments.substr(0, shift);
+            }
+            utf8.resize(length);
+            SCOPED_TRACE(utf8);
+            const auto text = this->U(utf8);
+            const auto exact = std::make_unique<CharT[]>(text.size());
+            std::copy(text.begin(), text.end(), exact.get());
+            const View input(exact.get(), text.size());
+            const auto slowTrim = morvane::step_by_step::Trim(input);
+            for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
+                const auto bound = morvane::ConvertedBound(input.size(), mode);
+                const auto out = std::make_unique<CharT[]>(bound);
+                const auto written = morvane::ConvertInto(input, mode, out.get());
+                const auto slow = [&]() -> morvane::Result<typename TestFixture::Text> {
+                    if (!slowTrim) {
+                        return slowTrim.reason();
+                    }
+                    if (mode == morvane::Mode::TrimOnly) {
+                        return slowTrim.value().address;
+                    }
+                    return morvane::step_by_step::Rewrite(View(slowTrim.value().address),
+                                                          View(slowTrim.value().addressPart()));
+                }();
+                ASSERT_EQ(written.has_value(), slow.has_value()) << "mode " << static_cast<int>(mode);
+                if (written) {
+                    ASSERT_EQ(View(out.get(), written.value()), View(slow.value()));
+                } else {
+                    ASSERT_EQ(written.reason(), slow.reason());
+                }
             }
         }
     }
