@@ -127,25 +127,68 @@ MORVANE_AVX2 void Utf16Into(const char16_t* window, Classes& masks)
     StoreApart(Utf16(window), masks);
 }
 
-// Copies a run thirty-two bytes at a time where the text is readable that
-// far, writing less than that beyond it; else exactly.
+MORVANE_AVX2 void Copy32(void* to, const void* from)
+{
+    _mm256_storeu_si256(static_cast<__m256i*>(to), _mm256_loadu_si256(static_cast<const __m256i*>(from)));
+}
+
+// The first and the last sizeof(Word) of `bytes` >= sizeof(Word) bytes,
+// which cover them all when `bytes` is at most twice that.
+template <typename Word>
+MORVANE_AVX2 void CopyEnds(char* to, const char* from, std::size_t bytes)
+{
+    Word first;
+    Word last;
+    std::memcpy(&first, from, sizeof(Word));
+    std::memcpy(&last, from + bytes - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &first, sizeof(Word));
+    std::memcpy(to + bytes - sizeof(Word), &last, sizeof(Word));
+}
+
+// Exactly `bytes` bytes, with no call: the runs near the end of a short text.
+MORVANE_AVX2 void CopyExactly(char* to, const char* from, std::size_t bytes)
+{
+    if (bytes >= 32) {
+        for (std::size_t k = 0; k + 32 < bytes; k += 32) {
+            Copy32(to + k, from + k);
+        }
+        Copy32(to + bytes - 32, from + bytes - 32);
+    } else if (bytes >= 16) {
+        CopyEnds<__m128i>(to, from, bytes);
+    } else if (bytes >= 8) {
+        CopyEnds<std::uint64_t>(to, from, bytes);
+    } else if (bytes >= 4) {
+        CopyEnds<std::uint32_t>(to, from, bytes);
+    } else if (bytes >= 2) {
+        CopyEnds<std::uint16_t>(to, from, bytes);
+    } else if (bytes == 1) {
+        *to = *from;
+    }
+}
+
+// Copies a run sixty-four bytes a step where the text is readable that far,
+// writing less than that beyond it; else exactly. One step holds most runs,
+// so the number of steps is rarely mispredicted.
 template <typename CharT>
 MORVANE_AVX2 CharT* CopyRun(CharT* out, const CharT* from, std::size_t length, std::size_t readable)
 {
-    constexpr std::size_t kStep = 32 / sizeof(CharT);
+    constexpr std::size_t kStep = kTrimSlackBytes / sizeof(CharT);
     if (length + kStep > readable) {
-        std::memcpy(out, from, length * sizeof(CharT));
+        CopyExactly(reinterpret_cast<char*>(out), reinterpret_cast<const char*>(from),
+                    length * sizeof(CharT));
         return out + length;
     }
     for (std::size_t k = 0; k < length; k += kStep) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+        Copy32(out + k, from + k);
+        Copy32(out + k + kStep / 2, from + k + kStep / 2);
     }
     return out + length;
 }
 
 // The arguments behind the first, trimmed with the two masks computed here,
-// window by window; the last window is read from a copy padded with NUL.
+// window by window. The last window of a text at least a window long is the
+// one that ends with it, its masks shifted past the units already walked;
+// of a shorter text it is read from a copy padded with NUL.
 template <typename CharT>
 MORVANE_AVX2 CharT* TrimLater(const CharT* text, std::size_t from, std::size_t size, CharT* out,
                               bool& anySurvivor)
@@ -161,9 +204,17 @@ MORVANE_AVX2 CharT* TrimLater(const CharT* text, std::size_t from, std::size_t s
         }
     }
     if (base < size) {
-        CharT padded[kWindowUnits] = {};
-        std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
-        const TwoMasks masks = AmpersandsAndEquals(static_cast<const CharT*>(padded));
+        TwoMasks masks{};
+        if (size >= kWindowUnits) {
+            const std::size_t shift = base - (size - kWindowUnits);
+            masks = AmpersandsAndEquals(text + size - kWindowUnits);
+            masks.ampersand >>= shift;
+            masks.equals >>= shift;
+        } else {
+            CharT padded[kWindowUnits] = {};
+            std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
+            masks = AmpersandsAndEquals(static_cast<const CharT*>(padded));
+        }
         runs.Window(base, masks.ampersand, masks.equals);
         while (runs.Next(run)) {
             out = CopyRun(out, text + run.from, run.length, size - run.from);
