@@ -166,23 +166,48 @@ MORVANE_AVX2 void CopyExactly(char* to, const char* from, std::size_t bytes)
     }
 }
 
-// Copies a run sixty-four bytes a step where the text is readable that far,
-// writing less than that beyond it; else exactly. One step holds most runs,
-// so the number of steps is rarely mispredicted.
+template <typename CharT>
+inline constexpr std::size_t kStep = kTrimSlackBytes / sizeof(CharT);
+
+// Copies a run sixty-four bytes a step, writing less than that beyond it:
+// one step holds most runs, so the number of steps is rarely mispredicted.
+// Reads as far, so the text must be readable kStep beyond the run.
+template <typename CharT>
+MORVANE_AVX2 CharT* CopySteps(CharT* out, const CharT* from, std::size_t length)
+{
+    for (std::size_t k = 0; k < length; k += kStep<CharT>) {
+        Copy32(out + k, from + k);
+        Copy32(out + k + kStep<CharT> / 2, from + k + kStep<CharT> / 2);
+    }
+    return out + length;
+}
+
+// The same where the text is readable that far beyond it, else exactly.
 template <typename CharT>
 MORVANE_AVX2 CharT* CopyRun(CharT* out, const CharT* from, std::size_t length, std::size_t readable)
 {
-    constexpr std::size_t kStep = kTrimSlackBytes / sizeof(CharT);
-    if (length + kStep > readable) {
+    if (length + kStep < CharT >> readable) {
         CopyExactly(reinterpret_cast<char*>(out), reinterpret_cast<const char*>(from),
                     length * sizeof(CharT));
         return out + length;
     }
-    for (std::size_t k = 0; k < length; k += kStep) {
-        Copy32(out + k, from + k);
-        Copy32(out + k + kStep / 2, from + k + kStep / 2);
+    return CopySteps(out, from, length);
+}
+
+// The runs of the full window at `base`; `checked` when the text may end
+// less than a step behind it.
+template <bool checked, typename CharT>
+MORVANE_AVX2 CharT* TrimWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::size_t size,
+                               CharT* out)
+{
+    const TwoMasks masks = AmpersandsAndEquals(text + base);
+    runs.Window(base, masks.ampersand, masks.equals);
+    Run run;
+    while (runs.Next(run)) {
+        out = checked ? CopyRun(out, text + run.from, run.length, size - run.from)
+                      : CopySteps(out, text + run.from, run.length);
     }
-    return out + length;
+    return out;
 }
 
 // The arguments behind the first, trimmed with the two masks computed here,
@@ -196,12 +221,12 @@ MORVANE_AVX2 CharT* TrimLater(const CharT* text, std::size_t from, std::size_t s
     TrimRuns<CharT> runs(text, from, size, anySurvivor);
     Run run;
     std::size_t base = from + 1;
+    // A run ends inside its window, so a step past its end stays in the text.
+    for (; base + kWindowUnits + kStep<CharT> <= size; base += kWindowUnits) {
+        out = TrimWindow<false>(runs, text, base, size, out);
+    }
     for (; base + kWindowUnits <= size; base += kWindowUnits) {
-        const TwoMasks masks = AmpersandsAndEquals(text + base);
-        runs.Window(base, masks.ampersand, masks.equals);
-        while (runs.Next(run)) {
-            out = CopyRun(out, text + run.from, run.length, size - run.from);
-        }
+        out = TrimWindow<true>(runs, text, base, size, out);
     }
     if (base < size) {
         TwoMasks masks{};
