@@ -21,14 +21,12 @@ Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, Char
     query::Argument first;
     walker.Next(first);
 
-    CharT* at = out;
-    std::memcpy(at, input.data(), (question + 1) * sizeof(CharT));
-    at += question + 1;
+    // The first argument starts right behind the "?", so the address part and
+    // what survives of it are one copy.
+    const std::size_t kept = first.survives ? first.stop : question + 1;
+    std::memcpy(out, input.data(), kept * sizeof(CharT));
+    CharT* at = out + kept;
     bool anySurvivor = first.survives;
-    if (first.survives) {
-        std::memcpy(at, input.data() + first.start, (first.stop - first.start) * sizeof(CharT));
-        at += first.stop - first.start;
-    }
     if (first.end < input.size()) {
         at = scan::TrimLater(kernel, input.data(), first.end, input.size(), at, anySurvivor);
     }

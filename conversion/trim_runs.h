@@ -14,8 +14,8 @@
 
 namespace morvane::scan {
 
-/// Bytes a trimming may write beyond its result: its run copies are whole 32-byte stores at most.
-inline constexpr std::size_t kTrimSlackBytes = 32;
+/// Bytes a trimming may write beyond its result: its run copies are whole 64-byte steps at most.
+inline constexpr std::size_t kTrimSlackBytes = 64;
 
 /// Units [from, from + length) of the text, kept.
 struct Run {
