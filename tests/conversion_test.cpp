@@ -283,21 +283,11 @@ TYPED_TEST(Conversion, ReadsAndWritesOnlyItsOwnMemory)
             const auto exact = std::make_unique<CharT[]>(text.size());
             std::copy(text.begin(), text.end(), exact.get());
             const View input(exact.get(), text.size());
-            const auto slowTrim = morvane::step_by_step::Trim(input);
             for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
                 const auto bound = morvane::ConvertedBound(input.size(), mode);
                 const auto out = std::make_unique<CharT[]>(bound);
                 const auto written = morvane::ConvertInto(input, mode, out.get());
-                const auto slow = [&]() -> morvane::Result<typename TestFixture::Text> {
-                    if (!slowTrim) {
-                        return slowTrim.reason();
-                    }
-                    if (mode == morvane::Mode::TrimOnly) {
-                        return slowTrim.value().address;
-                    }
-                    return morvane::step_by_step::Rewrite(View(slowTrim.value().address),
-                                                          View(slowTrim.value().addressPart()));
-                }();
+                const auto slow = morvane::step_by_step::Convert(input, mode);
                 ASSERT_EQ(written.has_value(), slow.has_value()) << "mode " << static_cast<int>(mode);
                 if (written) {
                     ASSERT_EQ(View(out.get(), written.value()), View(slow.value()));
@@ -427,18 +417,8 @@ TYPED_TEST(Conversion, AppendConvertedAgreesWithStepByStep)
         if (out.size() > 500) {
             out.assign(this->U("é"));
         }
-        const auto slowTrim = morvane::step_by_step::Trim(View(text));
         for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
-            const auto slow = [&]() -> morvane::Result<typename TestFixture::Text> {
-                if (!slowTrim) {
-                    return slowTrim.reason();
-                }
-                if (mode == morvane::Mode::TrimOnly) {
-                    return slowTrim.value().address;
-                }
-                return morvane::step_by_step::Rewrite(View(slowTrim.value().address),
-                                                      View(slowTrim.value().addressPart()));
-            }();
+            const auto slow = morvane::step_by_step::Convert(View(text), mode);
             const auto before = out;
             const auto appended = morvane::AppendConverted(text, mode, out);
             ASSERT_EQ(appended.has_value(), slow.has_value()) << "mode " << static_cast<int>(mode);

@@ -132,12 +132,8 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
         for (unsigned i = 0; i < length; ++i) {
             text.push_back(random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('x'));
         }
-        const auto slowTrim = morvane::step_by_step::Trim(View(text));
-        const auto slowPath = slowTrim ? morvane::step_by_step::Rewrite(View(slowTrim.value().address),
-                                                                        View(slowTrim.value().addressPart()))
-                                       : morvane::Result<Text>(slowTrim.reason());
-        const auto slowTrimmed = slowTrim ? morvane::Result<Text>(slowTrim.value().address)
-                                          : morvane::Result<Text>(slowTrim.reason());
+        const auto slowPath = morvane::step_by_step::Convert(View(text), morvane::Mode::PathForm);
+        const auto slowTrimmed = morvane::step_by_step::Convert(View(text), morvane::Mode::TrimOnly);
         for (const Kernel* kernel : morvane::scan::Supported()) {
             for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
                 const auto& slow = mode == morvane::Mode::PathForm ? slowPath : slowTrimmed;

@@ -140,4 +140,19 @@ Result<std::basic_string<CharT>> Rewrite(std::basic_string_view<CharT> trimmed,
     return Text(addressPart) + CharT('/') + CharT('/') + out;
 }
 
+/// Both stages as the window's click runs them: stage 2 only in path form.
+template <typename CharT>
+Result<std::basic_string<CharT>> Convert(std::basic_string_view<CharT> input, Mode mode)
+{
+    using View = std::basic_string_view<CharT>;
+    const auto trimmed = Trim(input);
+    if (!trimmed) {
+        return trimmed.error();
+    }
+    if (mode == Mode::TrimOnly) {
+        return trimmed.value().address;
+    }
+    return Rewrite(View(trimmed.value().address), View(trimmed.value().addressPart()));
+}
+
 } // namespace morvane::step_by_step
