@@ -44,17 +44,24 @@ MORVANE_TRIM_TARGET void CopyExactly(char* to, const char* from, std::size_t byt
 template <typename CharT>
 inline constexpr std::size_t kStep = kTrimSlackBytes / sizeof(CharT);
 
+// One step of a run copy, each of its vectors' copies written out: so it
+// compiles as if written by hand, which a loop over them does not quite.
+template <typename CharT, std::size_t... part>
+MORVANE_TRIM_TARGET void CopyStep(CharT* out, const CharT* from, std::size_t k,
+                                  std::index_sequence<part...> /*parts*/)
+{
+    constexpr std::size_t kUnits = kCopyBytes / sizeof(CharT);
+    (CopyVector(out + k + part * kUnits, from + k + part * kUnits), ...);
+}
+
 // Copies a run sixty-four bytes a step, writing less than that beyond it:
 // one step holds most runs, so the number of steps is rarely mispredicted.
 // Reads as far, so the text must be readable kStep beyond the run.
 template <typename CharT>
 MORVANE_TRIM_TARGET CharT* CopySteps(CharT* out, const CharT* from, std::size_t length)
 {
-    constexpr std::size_t kUnits = kCopyBytes / sizeof(CharT);
     for (std::size_t k = 0; k < length; k += kStep<CharT>) {
-        for (std::size_t part = 0; part < kStep<CharT>; part += kUnits) {
-            CopyVector(out + k + part, from + k + part);
-        }
+        CopyStep(out, from, k, std::make_index_sequence<kTrimSlackBytes / kCopyBytes>{});
     }
     return out + length;
 }
@@ -63,7 +70,7 @@ MORVANE_TRIM_TARGET CharT* CopySteps(CharT* out, const CharT* from, std::size_t 
 template <typename CharT>
 MORVANE_TRIM_TARGET CharT* CopyRun(CharT* out, const CharT* from, std::size_t length, std::size_t readable)
 {
-    if (length + kStep < CharT >> readable) {
+    if (readable < length + kStep<CharT>) {
         CopyExactly(reinterpret_cast<char*>(out), reinterpret_cast<const char*>(from),
                     length * sizeof(CharT));
         return out + length;
