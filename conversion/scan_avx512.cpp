@@ -92,6 +92,7 @@ MORVANE_AVX512 void Utf16Into(const char16_t* window, Classes& masks)
 // The kernel's widest copy, for the trimming loop: a 256-bit one, as
 // sixty-four-byte stores gain nothing on runs this short.
 inline constexpr std::size_t kCopyBytes = 32;
+inline constexpr std::size_t kStepBytes = 64;
 MORVANE_AVX512 void CopyVector(void* to, const void* from)
 {
     _mm256_storeu_si256(static_cast<__m256i*>(to), _mm256_loadu_si256(static_cast<const __m256i*>(from)));

@@ -117,6 +117,8 @@ void Utf16Into(const char16_t* window, Classes& masks)
 
 // The kernel's widest copy, for the trimming loop.
 inline constexpr std::size_t kCopyBytes = 16;
+// Two copies a step: four cost more than the steps they save.
+inline constexpr std::size_t kStepBytes = 32;
 void CopyVector(void* to, const void* from)
 {
     _mm_storeu_si128(static_cast<__m128i*>(to), _mm_loadu_si128(static_cast<const __m128i*>(from)));

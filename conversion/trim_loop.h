@@ -3,6 +3,7 @@
 //   MORVANE_TRIM_TARGET       its target attribute (empty for the baseline),
 //   AmpersandsAndEquals(w)    the TwoMasks of the 64 units from `w`,
 //   kCopyBytes, CopyVector    its widest copy, 16 or 32 bytes, unaligned,
+//   kStepBytes                a run copy's step, whole copies, at most 64,
 // so that each instantiation is compiled for that file's instruction set and
 // none is shared with another kernel's.
 // NOLINTBEGIN(misc-include-cleaner, misc-definitions-in-headers)
@@ -42,7 +43,8 @@ MORVANE_TRIM_TARGET void CopyExactly(char* to, const char* from, std::size_t byt
 }
 
 template <typename CharT>
-inline constexpr std::size_t kStep = kTrimSlackBytes / sizeof(CharT);
+inline constexpr std::size_t kStep = kStepBytes / sizeof(CharT);
+static_assert(kStepBytes <= kTrimSlackBytes && kStepBytes % kCopyBytes == 0);
 
 // One step of a run copy, each of its vectors' copies written out: so it
 // compiles as if written by hand, which a loop over them does not quite.
@@ -54,14 +56,14 @@ MORVANE_TRIM_TARGET void CopyStep(CharT* out, const CharT* from, std::size_t k,
     (CopyVector(out + k + part * kUnits, from + k + part * kUnits), ...);
 }
 
-// Copies a run sixty-four bytes a step, writing less than that beyond it:
-// one step holds most runs, so the number of steps is rarely mispredicted.
+// Copies a run a step at a time, writing less than a step beyond it: one
+// step holds most runs, so the number of steps is rarely mispredicted.
 // Reads as far, so the text must be readable kStep beyond the run.
 template <typename CharT>
 MORVANE_TRIM_TARGET CharT* CopySteps(CharT* out, const CharT* from, std::size_t length)
 {
     for (std::size_t k = 0; k < length; k += kStep<CharT>) {
-        CopyStep(out, from, k, std::make_index_sequence<kTrimSlackBytes / kCopyBytes>{});
+        CopyStep(out, from, k, std::make_index_sequence<kStepBytes / kCopyBytes>{});
     }
     return out + length;
 }
