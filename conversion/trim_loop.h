@@ -29,6 +29,8 @@ MORVANE_TRIM_TARGET void CopyExactly(char* to, const char* from, std::size_t byt
             CopyVector(to + k, from + k);
         }
         CopyVector(to + bytes - kCopyBytes, from + bytes - kCopyBytes);
+        // Where the widest copy is sixteen bytes, sixteen are copied above.
+        // cppcheck-suppress knownConditionTrueFalse
     } else if (kCopyBytes > 16 && bytes >= 16) {
         CopyEnds<__m128i>(to, from, bytes);
     } else if (bytes >= 8) {
