@@ -60,11 +60,6 @@ MORVANE_AVX512 Classes Utf16(const char16_t* window)
     return Of(Load64(window));
 }
 
-struct TwoMasks {
-    std::uint64_t ampersand;
-    std::uint64_t equals;
-};
-
 // Only what trimming reads, of the 64 units from `window`.
 template <typename CharT>
 MORVANE_AVX512 TwoMasks AmpersandsAndEquals(const CharT* window)
@@ -94,65 +89,17 @@ MORVANE_AVX512 void Utf16Into(const char16_t* window, Classes& masks)
     StoreApart(Utf16(window), masks);
 }
 
-// Copies a run thirty-two bytes at a time where the text is readable that
-// far, writing less than that beyond it; else exactly.
-template <typename CharT>
-MORVANE_AVX512 CharT* CopyRun(CharT* out, const CharT* from, std::size_t length, std::size_t readable)
+// The kernel's widest copy, for the trimming loop: a 256-bit one, as
+// sixty-four-byte stores gain nothing on runs this short.
+inline constexpr std::size_t kCopyBytes = 32;
+inline constexpr std::size_t kStepBytes = 64;
+MORVANE_AVX512 void CopyVector(void* to, const void* from)
 {
-    constexpr std::size_t kStep = 32 / sizeof(CharT);
-    if (length + kStep > readable) {
-        std::memcpy(out, from, length * sizeof(CharT));
-        return out + length;
-    }
-    for (std::size_t k = 0; k < length; k += kStep) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
-    }
-    return out + length;
+    _mm256_storeu_si256(static_cast<__m256i*>(to), _mm256_loadu_si256(static_cast<const __m256i*>(from)));
 }
 
-// The arguments behind the first, trimmed with the two masks computed here,
-// window by window; the last window is read from a copy padded with NUL.
-template <typename CharT>
-MORVANE_AVX512 CharT* TrimLater(const CharT* text, std::size_t from, std::size_t size, CharT* out,
-                                bool& anySurvivor)
-{
-    TrimRuns<CharT> runs(text, from, size, anySurvivor);
-    Run run;
-    std::size_t base = from + 1;
-    for (; base + kWindowUnits <= size; base += kWindowUnits) {
-        const TwoMasks masks = AmpersandsAndEquals(text + base);
-        runs.Window(base, masks.ampersand, masks.equals);
-        while (runs.Next(run)) {
-            out = CopyRun(out, text + run.from, run.length, size - run.from);
-        }
-    }
-    if (base < size) {
-        CharT padded[kWindowUnits] = {};
-        std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
-        const TwoMasks masks = AmpersandsAndEquals(static_cast<const CharT*>(padded));
-        runs.Window(base, masks.ampersand, masks.equals);
-        while (runs.Next(run)) {
-            out = CopyRun(out, text + run.from, run.length, size - run.from);
-        }
-    }
-    if (runs.Last(run)) {
-        out = CopyRun(out, text + run.from, run.length, size - run.from);
-    }
-    anySurvivor = runs.AnySurvivor();
-    return out;
-}
-
-MORVANE_AVX512 char* TrimBytes(const char* text, std::size_t from, std::size_t size, char* out,
-                               bool& anySurvivor)
-{
-    return TrimLater(text, from, size, out, anySurvivor);
-}
-MORVANE_AVX512 char16_t* TrimUtf16(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
-                                   bool& anySurvivor)
-{
-    return TrimLater(text, from, size, out, anySurvivor);
-}
+#define MORVANE_TRIM_TARGET MORVANE_AVX512
+#include "trim_loop.h"
 
 } // namespace
 

@@ -63,11 +63,6 @@ __m128i Load16(const char16_t* units)
     return _mm_packus_epi16(_mm_loadu_si128(vectors), _mm_loadu_si128(vectors + 1));
 }
 
-struct TwoMasks {
-    std::uint64_t ampersand;
-    std::uint64_t equals;
-};
-
 // Only what trimming reads, of the 64 units from `window`.
 template <typename CharT>
 TwoMasks AmpersandsAndEquals(const CharT* window)
@@ -120,63 +115,17 @@ void Utf16Into(const char16_t* window, Classes& masks)
     StoreApart(Utf16(window), masks);
 }
 
-// Copies a run sixteen bytes at a time where the text is readable that far,
-// writing less than that beyond it; else exactly.
-template <typename CharT>
-CharT* CopyRun(CharT* out, const CharT* from, std::size_t length, std::size_t readable)
+// The kernel's widest copy, for the trimming loop.
+inline constexpr std::size_t kCopyBytes = 16;
+// Two copies a step: four cost more than the steps they save.
+inline constexpr std::size_t kStepBytes = 32;
+void CopyVector(void* to, const void* from)
 {
-    constexpr std::size_t kStep = 16 / sizeof(CharT);
-    if (length + kStep > readable) {
-        std::memcpy(out, from, length * sizeof(CharT));
-        return out + length;
-    }
-    for (std::size_t k = 0; k < length; k += kStep) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
-    }
-    return out + length;
+    _mm_storeu_si128(static_cast<__m128i*>(to), _mm_loadu_si128(static_cast<const __m128i*>(from)));
 }
 
-// The arguments behind the first, trimmed with the two masks computed here,
-// window by window; the last window is read from a copy padded with NUL.
-template <typename CharT>
-CharT* TrimLater(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor)
-{
-    TrimRuns<CharT> runs(text, from, size, anySurvivor);
-    Run run;
-    std::size_t base = from + 1;
-    for (; base + kWindowUnits <= size; base += kWindowUnits) {
-        const TwoMasks masks = AmpersandsAndEquals(text + base);
-        runs.Window(base, masks.ampersand, masks.equals);
-        while (runs.Next(run)) {
-            out = CopyRun(out, text + run.from, run.length, size - run.from);
-        }
-    }
-    if (base < size) {
-        CharT padded[kWindowUnits] = {};
-        std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
-        const TwoMasks masks = AmpersandsAndEquals(static_cast<const CharT*>(padded));
-        runs.Window(base, masks.ampersand, masks.equals);
-        while (runs.Next(run)) {
-            out = CopyRun(out, text + run.from, run.length, size - run.from);
-        }
-    }
-    if (runs.Last(run)) {
-        out = CopyRun(out, text + run.from, run.length, size - run.from);
-    }
-    anySurvivor = runs.AnySurvivor();
-    return out;
-}
-
-char* TrimBytes(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor)
-{
-    return TrimLater(text, from, size, out, anySurvivor);
-}
-char16_t* TrimUtf16(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
-                    bool& anySurvivor)
-{
-    return TrimLater(text, from, size, out, anySurvivor);
-}
+#define MORVANE_TRIM_TARGET
+#include "trim_loop.h"
 
 } // namespace
 

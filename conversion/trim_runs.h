@@ -17,6 +17,12 @@ namespace morvane::scan {
 /// Bytes a trimming may write beyond its result: its run copies are whole 64-byte steps at most.
 inline constexpr std::size_t kTrimSlackBytes = 64;
 
+/// Bit k for unit k of a window: "&=&" gives {0b101, 0b010}.
+struct TwoMasks {
+    std::uint64_t ampersand = 0;
+    std::uint64_t equals = 0;
+};
+
 /// Units [from, from + length) of the text, kept.
 struct Run {
     std::size_t from = 0;
