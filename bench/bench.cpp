@@ -278,32 +278,40 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     std::printf("\nRatios of medians from this run:\n");
-    PrintRatio(collector, "typical address, appending / copying it", "BothStages/typical",
-               "CopyToNewString/typical", "<=", 4);
-    PrintRatio(collector, "typical address, Convert / copying it", "Convert/typical",
-               "CopyToNewString/typical", "", 0);
-    PrintRatio(collector, "typical address as bytes, appending / copying it", "BothStages/typical_bytes",
-               "CopyToNewString/typical_bytes", "<=", 4);
-    PrintRatio(collector, "bracket keys, appending / copying it", "BothStages/bracket_keys",
-               "CopyToNewString/bracket_keys", "<=", 5);
-    PrintRatio(collector, "step-by-step / core, dense 1 MiB", "StepByStep/dense_1MiB",
-               "BothStages/dense_1MiB", ">=", 15);
-    PrintRatio(collector, "core throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
-               "BothStages/dense_1MiB", ">=", 0.05);
-    PrintRatio(collector, "trim-only throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
-               "TrimOnly/dense_1MiB", ">=", 0.25);
-    PrintRatio(collector, "typical address, into memory / copying it", "BothStagesInto/typical",
-               "CopyToNewString/typical", "<=", 4);
-    PrintRatio(collector, "typical address as bytes, into memory / copying it",
-               "BothStagesInto/typical_bytes", "CopyToNewString/typical_bytes", "<=", 4);
-    PrintRatio(collector, "bracket keys, into memory / copying it", "BothStagesInto/bracket_keys",
-               "CopyToNewString/bracket_keys", "<=", 5);
-    PrintRatio(collector, "core into memory, throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
-               "BothStagesInto/dense_1MiB", ">=", 0.05);
-    PrintRatio(collector, "trim-only into memory, throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
-               "TrimOnlyInto/dense_1MiB", ">=", 0.25);
-    PrintRatio(collector, "dense 8 MiB / dense 1 MiB", "BothStages/dense_8MiB", "BothStages/dense_1MiB",
-               "<=", 9);
+    // Each ratio of this run's medians and its target (none where the comparison is empty).
+    struct Ratio {
+        const char* what;
+        const char* numerator;
+        const char* denominator;
+        const char* comparison;
+        double target;
+    };
+    static const Ratio kRatios[] = {
+        {"typical address, appending / copying it", "BothStages/typical", "CopyToNewString/typical", "<=", 4},
+        {"typical address, Convert / copying it", "Convert/typical", "CopyToNewString/typical", "", 0},
+        {"typical address as bytes, appending / copying it", "BothStages/typical_bytes",
+         "CopyToNewString/typical_bytes", "<=", 4},
+        {"bracket keys, appending / copying it", "BothStages/bracket_keys", "CopyToNewString/bracket_keys",
+         "<=", 5},
+        {"step-by-step / core, dense 1 MiB", "StepByStep/dense_1MiB", "BothStages/dense_1MiB", ">=", 15},
+        {"core throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB", "BothStages/dense_1MiB", ">=", 0.05},
+        {"trim-only throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB", "TrimOnly/dense_1MiB",
+         ">=", 0.25},
+        {"typical address, into memory / copying it", "BothStagesInto/typical", "CopyToNewString/typical",
+         "<=", 4},
+        {"typical address as bytes, into memory / copying it", "BothStagesInto/typical_bytes",
+         "CopyToNewString/typical_bytes", "<=", 4},
+        {"bracket keys, into memory / copying it", "BothStagesInto/bracket_keys",
+         "CopyToNewString/bracket_keys", "<=", 5},
+        {"core into memory, throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
+         "BothStagesInto/dense_1MiB", ">=", 0.05},
+        {"trim-only into memory, throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
+         "TrimOnlyInto/dense_1MiB", ">=", 0.25},
+        {"dense 8 MiB / dense 1 MiB", "BothStages/dense_8MiB", "BothStages/dense_1MiB", "<=", 9},
+    };
+    for (const Ratio& ratio : kRatios) {
+        PrintRatio(collector, ratio.what, ratio.numerator, ratio.denominator, ratio.comparison, ratio.target);
+    }
     for (const std::string& name : kernelNames) {
         // The wider target holds where AVX-512 is there to reach it.
         const double target = name == "avx512" ? 0.10 : name == "portable" ? 0 : 0.05;
