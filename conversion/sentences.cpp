@@ -128,6 +128,14 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
         sentence << "Argument " << where.argument << " is dropped: ";
         sentence.Quote(where) << " ends in \"=\".";
         break;
+    case InputNote::ValueEndsInEquals:
+        sentence << "Argument " << where.argument << " is dropped: ";
+        sentence.Quote(where) << " ends in \"=\", although its value is not empty.";
+        break;
+    case InputNote::LowerCaseEscape:
+        sentence << "Argument " << where.argument << " keeps ";
+        sentence.Quote(where) << " as it is: only upper-case escapes are rewritten.";
+        break;
     }
     return std::move(sentence).Done();
 }

@@ -82,6 +82,10 @@ const char* NameOf(InputNote kind)
         return "FragmentKeepsEmpty";
     case InputNote::FragmentDropped:
         return "FragmentDropped";
+    case InputNote::ValueEndsInEquals:
+        return "ValueEndsInEquals";
+    case InputNote::LowerCaseEscape:
+        return "LowerCaseEscape";
     }
     return "";
 }

@@ -38,6 +38,8 @@ class InputNote(enum.Enum):
     FragmentCarried = 12
     FragmentKeepsEmpty = 13
     FragmentDropped = 14
+    ValueEndsInEquals = 15
+    LowerCaseEscape = 16
 
 class NoResult(ValueError):
     """An input without a result, why and where; the message is the sentence: explain("p?a=1&flag").failure.argument -> 2"""

@@ -112,15 +112,18 @@ enum class InputNote {
     FragmentCarried,      // a "#" fragment is carried along inside an argument, as far as it survives
     FragmentKeepsEmpty,   // "b=#top": the fragment keeps an argument with an empty value
     FragmentDropped,      // "b=2#x=": the fragment ends in "=", so its whole argument is dropped
+    ValueEndsInEquals,    // "t=YWJjZA==": dropped for its last "=", although its value is not empty
+    LowerCaseEscape,      // path form: "%2f", "%5b", "%5d", "%26" or "%20" in lower case stays as it is
 };
 
 /// Every note, in declaration order: kEveryInputNote[0] -> InputNote::SeveralLines.
 inline constexpr InputNote kEveryInputNote[] = {
-    InputNote::SeveralLines,    InputNote::LineBreaksAtEnd,      InputNote::SpacesAtStart,
-    InputNote::TabsAtStart,     InputNote::SpacesAndTabsAtStart, InputNote::SpacesAtEnd,
-    InputNote::TabsAtEnd,       InputNote::SpacesAndTabsAtEnd,   InputNote::QueryInFragment,
-    InputNote::FirstCutShort,   InputNote::QueryEndsEarly,       InputNote::LostAfterEquals,
-    InputNote::FragmentCarried, InputNote::FragmentKeepsEmpty,   InputNote::FragmentDropped};
+    InputNote::SeveralLines,      InputNote::LineBreaksAtEnd,      InputNote::SpacesAtStart,
+    InputNote::TabsAtStart,       InputNote::SpacesAndTabsAtStart, InputNote::SpacesAtEnd,
+    InputNote::TabsAtEnd,         InputNote::SpacesAndTabsAtEnd,   InputNote::QueryInFragment,
+    InputNote::FirstCutShort,     InputNote::QueryEndsEarly,       InputNote::LostAfterEquals,
+    InputNote::FragmentCarried,   InputNote::FragmentKeepsEmpty,   InputNote::FragmentDropped,
+    InputNote::ValueEndsInEquals, InputNote::LowerCaseEscape};
 
 /// One note: what, where (the first time), and how many: lines, breaks, blanks, or arguments.
 struct Note {
