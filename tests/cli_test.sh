@@ -16,13 +16,14 @@ reasons=(EmptyInput NoQuestionMark NothingSurvives ArgumentWithoutEquals EmptyAr
 declare -A sentence=(
     [EmptyInput]='There is no address to convert.'
     [NoQuestionMark]='No arguments: there is no "?" before the first "&" or the end.'
-    [NothingSurvives]='Every argument has an empty value, so none is left.'
+    [NothingSurvives]='Every argument ends in "=", so none is left.'
     [ArgumentWithoutEquals]='An argument has no "=", so it has no path form.'
     [EmptyArgument]='An argument is empty, so it has no path form.'
 )
 # The same sentences when the input is at hand to name its argument, for the
 # inputs of the reasons case.
 declare -A named=(
+    [NothingSurvives]='Every argument has an empty value, so none is left.'
     [ArgumentWithoutEquals]='Argument 2 ("flag") has no "=", so it has no path form.'
     [EmptyArgument]='Argument 2 is empty (as in "&&"), so it has no path form.'
 )

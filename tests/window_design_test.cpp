@@ -153,8 +153,8 @@ private slots:
                                 .arg(designed.width())
                                 .arg(designed.height())));
 
-        // A summary stays whole beside the count of the notes after it.
-        const QString summary = FromUtf8(morvane::Summarize({1000, 1000, {}}));
+        // The longest summary stays whole beside the count of the notes after it.
+        const QString summary = FromUtf8(morvane::Summarize({1000, 2000, 1000, {}}));
         const QStringList sentences = StatusSentences();
         const QString longest =
             *std::max_element(sentences.begin(), sentences.end(), [&](const QString& a, const QString& b) {

@@ -59,17 +59,16 @@ QString FromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The reason for no result, or the summary and each note.
+// The reason for no result or the summary, then each note.
 QStringList StatusFor(const QPlainTextEdit* box, bool newMode)
 {
     const std::u16string input = Held(box).toStdU16String();
     const auto mode = newMode ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
     const auto explained = morvane::Explain(input, mode);
-    if (!explained.result) {
-        return {QString::fromStdU16String(morvane::Describe(explained.result.error(), input))};
-    }
     const morvane::Report& report = explained.report;
-    QStringList sentences{QString::fromStdString(morvane::Summarize(report))};
+    QStringList sentences{
+        explained.result ? QString::fromStdString(morvane::Summarize(report))
+                         : QString::fromStdU16String(morvane::Describe(explained.result.error(), input))};
     for (const morvane::Note& note : report.notes) {
         sentences << QString::fromStdU16String(morvane::Describe(note, input));
     }

@@ -157,7 +157,7 @@ try {
         chkNewMode->checkState() == Qt::Checked ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
     const auto explained = morvane::Explain(input, mode);
     if (!explained.result) {
-        ShowNoResult(morvane::Describe(explained.result.error(), input));
+        ShowNoResult(explained.result.error(), explained.report, input);
         return;
     }
     ShowResult(*explained.result, explained.report, input);
@@ -177,11 +177,17 @@ void Form1::ShowResult(std::u16string_view text, const morvane::Report& report, 
     ShowStatus(sentences, report.explaining > 0);
 }
 
-// An emptied box, so that an earlier result cannot pass for this one.
-void Form1::ShowNoResult(const std::u16string& sentence)
+// An emptied box, so that an earlier result cannot pass for this one; the notes tell why every argument
+// was dropped.
+void Form1::ShowNoResult(const morvane::Failure& failure, const morvane::Report& report,
+                         std::u16string_view input)
 {
     Text2->clear();
-    ShowStatus({QString::fromStdU16String(sentence)});
+    QStringList sentences{QString::fromStdU16String(morvane::Describe(failure, input))};
+    for (const morvane::Note& note : report.notes) {
+        sentences << QString::fromStdU16String(morvane::Describe(note, input));
+    }
+    ShowStatus(sentences);
 }
 
 // The line announces itself; the lower box's description carries the same

@@ -30,7 +30,8 @@ private:
     void PlaceControls();
     void KeepOutlinesVisible();
     void ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input);
-    void ShowNoResult(const std::u16string& sentence);
+    void ShowNoResult(const morvane::Failure& failure, const morvane::Report& report,
+                      std::u16string_view input);
     void ShowStatus(const QStringList& sentences, bool noteLeads = false);
 
     TextBox* Text1;
