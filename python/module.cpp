@@ -295,6 +295,45 @@ py::bytes LinesConverted(py::handle data, Mode mode, bool keep)
         Owned(PyBytes_FromStringAndSize(lines.data(), static_cast<Py_ssize_t>(lines.size()))).release());
 }
 
+// The module's functions, each with its docstring.
+struct Function {
+    const char* name;
+    const char* doc;
+};
+constexpr Function kFunctions[] = {{"convert", doc::convert},
+                                   {"trim", doc::trim},
+                                   {"explain", doc::explain},
+                                   {"convert_many", doc::convert_many},
+                                   {"convert_lines", doc::convert_lines}};
+
+// pybind11 binds each function to a capsule of its own, which pickle cannot
+// send to another process (multiprocessing and Dask send functions so). The
+// module's functions are instead its own, as a C extension's are, each
+// calling pybind11's: pickle sends them by name.
+PyObject* bound[std::size(kFunctions)] = {};
+PyMethodDef definitions[std::size(kFunctions)] = {};
+
+template <std::size_t i>
+PyObject* CallBound(PyObject* /*module*/, PyObject* const* arguments, Py_ssize_t count, PyObject* names)
+{
+    return PyObject_Vectorcall(bound[i], arguments, static_cast<std::size_t>(count), names);
+}
+
+template <std::size_t... i>
+void OwnFunctions(py::module_& module, std::index_sequence<i...> /*functions*/)
+{
+    const py::object moduleName = module.attr("__name__");
+    const auto own = [&](std::size_t index, _PyCFunctionFastWithKeywords call) {
+        bound[index] = py::object(module.attr(kFunctions[index].name)).release().ptr();
+        definitions[index] = {kFunctions[index].name,
+                              reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call)),
+                              METH_FASTCALL | METH_KEYWORDS, kFunctions[index].doc};
+        module.attr(kFunctions[index].name) =
+            Owned(PyCFunction_NewEx(&definitions[index], module.ptr(), moduleName.ptr()));
+    };
+    (own(i, &CallBound<i>), ...);
+}
+
 } // namespace
 } // namespace morvane::python
 
@@ -359,4 +398,5 @@ PYBIND11_MODULE(morvane, module)
         },
         py::arg("data"), py::kw_only(), py::arg("mode") = "path", py::arg("keep") = false,
         doc::convert_lines);
+    OwnFunctions(module, std::make_index_sequence<std::size(kFunctions)>());
 }

@@ -3,6 +3,7 @@ convert_lines against morvane-cli, the types it refuses, the docstrings and the 
 
 import array
 import ast
+import multiprocessing
 import os
 import pathlib
 import pickle
@@ -353,6 +354,15 @@ def test_no_result_made_by_hand():
     # What the module sets stays on the one raised.
     raised = morvane.explain("p?a=1&flag").failure
     assert (raised.reason, raised.argument) == (Reason.ArgumentWithoutEquals, 2)
+
+
+def test_functions_go_to_other_processes():
+    # multiprocessing and Dask send a function by pickling it: the module's pickle by name.
+    for name in ("convert", "trim", "explain", "convert_many", "convert_lines"):
+        function = getattr(morvane, name)
+        assert pickle.loads(pickle.dumps(function)) is function, name
+    with multiprocessing.get_context("spawn").Pool(2) as pool:
+        assert pool.map(morvane.convert, ["p?a=1&b=", b"q?x=2"]) == ["p//a/1", b"q//x/2"]
 
 
 def test_signatures_name_the_types():
