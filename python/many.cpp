@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -211,9 +212,9 @@ pybind11::list ConvertMany(pybind11::handle texts, Mode mode, bool keep, std::si
     std::vector<HeldText> exported;
     views.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        // A missing value, as a pandas column holds it, has no result, as the empty text has none: None,
-        // which keep gives back as it is.
-        if (items[i] == Py_None) {
+        // A missing value, as a pandas column holds it (None, or NaN as read from a file), has no result, as
+        // the empty text has none: None, or with keep the value as it is.
+        if (items[i] == Py_None || (PyFloat_Check(items[i]) && std::isnan(PyFloat_AS_DOUBLE(items[i])))) {
             views.push_back({"", 0, Storage::Bytes});
             continue;
         }

@@ -112,9 +112,9 @@ def convert_many(
     """Each text converted, in order, None for one without a result: convert_many(["page?a=1&b=", "page?a="]) -> ["page//a/1", None]
 
     texts is a list, a tuple, a pandas column or any other iterable of str and bytes (a bytearray or a memoryview
-    gives bytes); one str or bytes on its own is not, and raises TypeError. None, a missing value, gives None.
-    keep=True gives back an input without a result itself, so that a column stays aligned and a link with nothing
-    to clean passes through. The conversion runs without the GIL, on jobs threads (by default as many as the
+    gives bytes); one str or bytes on its own is not, and raises TypeError. A missing value, None or NaN, has no
+    result. keep=True gives back an input without a result itself, so that a column stays aligned and a link with
+    nothing to clean passes through. The conversion runs without the GIL, on jobs threads (by default as many as the
     processors this process may run on) once the input is long enough to pay for them.
     """
 

@@ -3,6 +3,8 @@ convert_lines against morvane-cli, the types it refuses, the docstrings and the 
 
 import array
 import ast
+import io
+import math
 import multiprocessing
 import os
 import pathlib
@@ -332,13 +334,18 @@ def test_buffers_are_released():
     view.release()
 
 
-# None, a missing value in a column, gives None, with keep or not.
+# None, a missing value in a column, gives None, with keep or not; so does NaN, as pandas reads a missing value
+# from a file, which keep gives back.
 @pytest.mark.parametrize("keep", [False, True])
-def test_none_gives_none(keep):
+def test_missing_values(keep):
     assert morvane.convert_many([None, "p?a=1&b=", None, b"q?b=", None], keep=keep) == [
         None, "p//a/1", None, b"q?b=" if keep else None, None]
-    column = pandas.Series(["p?a=1&b=", None, "q?a=2"], dtype=object)
-    assert morvane.convert_many(column, keep=keep) == ["p//a/1", None, "q//a/2"]
+    column = pandas.read_csv(io.StringIO("url,n\np?a=1&b=,1\n,2\nq?a=2,3\n"))["url"]
+    results = morvane.convert_many(column, keep=keep)
+    assert results[::2] == ["p//a/1", "q//a/2"]
+    assert math.isnan(results[1]) if keep else results[1] is None
+    with pytest.raises(TypeError):
+        morvane.convert_many(["p?a=1", 1.5])
 
 
 def test_version_is_the_project_version():
