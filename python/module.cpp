@@ -35,6 +35,9 @@ private:
 struct TextName {
     static constexpr auto name = py::detail::const_name("str | bytes");
 };
+struct BytesName {
+    static constexpr auto name = py::detail::const_name("bytes");
+};
 struct JobsName {
     static constexpr auto name = py::detail::const_name("int | None");
 };
@@ -45,6 +48,7 @@ struct ExplanationName {
     static constexpr auto name = py::detail::const_name("Explanation");
 };
 using TextObject = Typed<TextName>;
+using BytesObject = Typed<BytesName>;
 using JobsObject = Typed<JobsName>;
 using TextsObject = Typed<TextsName>;
 using ExplanationObject = Typed<ExplanationName>;
@@ -168,12 +172,12 @@ private:
     std::u16string units_;
 };
 
-// The text of a str or a bytes-like object, held for the call.
-HeldText HeldOrRefused(py::handle object, const char* function)
+// The text of a str or a bytes-like object, held for the call; `takes` says what the function takes.
+HeldText HeldOrRefused(py::handle object, const char* function, const char* takes = "str or bytes")
 {
     auto held = Hold(object.ptr());
     if (auto* refused = std::get_if<std::string>(&held)) {
-        throw py::type_error(std::string(function) + "() takes str or bytes, not " + *refused);
+        throw py::type_error(std::string(function) + "() takes " + takes + ", not " + *refused);
     }
     return std::get<HeldText>(std::move(held));
 }
@@ -273,7 +277,7 @@ std::size_t JobsFrom(py::handle jobs)
 // The lines of `data` as morvane-cli writes them in line mode, by the filter's own line rules.
 py::bytes LinesConverted(py::handle data, Mode mode, bool keep)
 {
-    const HeldText held = HeldOrRefused(data, "convert_lines");
+    const HeldText held = HeldOrRefused(data, "convert_lines", "bytes");
     if (held.view.storage != Storage::Bytes) {
         throw py::type_error("convert_lines() takes bytes, not str: lines are read as bytes, as morvane-cli "
                              "reads them");
@@ -393,7 +397,7 @@ PYBIND11_MODULE(morvane, module)
         py::arg("jobs") = py::none(), doc::convert_many);
     module.def(
         "convert_lines",
-        [](const TextObject& data, std::string_view mode, bool keep) {
+        [](const BytesObject& data, std::string_view mode, bool keep) {
             return LinesConverted(data, ModeNamed(mode), keep);
         },
         py::arg("data"), py::kw_only(), py::arg("mode") = "path", py::arg("keep") = false,

@@ -271,7 +271,7 @@ REFUSED = {
                  "convert_many() takes an int or None for jobs, not str"),
     "jobs-zero": (lambda: morvane.convert_many(["p?a=1"], jobs=0), ValueError, "jobs is at least 1, not 0"),
     "lines-str": (lambda: morvane.convert_lines("p?a=1\n"), TypeError, "convert_lines() takes bytes, not str"),
-    "lines-int": (lambda: morvane.convert_lines(7), TypeError, "convert_lines() takes str or bytes, not int"),
+    "lines-int": (lambda: morvane.convert_lines(7), TypeError, "convert_lines() takes bytes, not int"),
 }
 
 
@@ -380,7 +380,7 @@ def test_signatures_name_the_types():
         morvane.explain: "(text: str | bytes, *, mode: str = 'path') -> Explanation",
         morvane.convert_many: "(texts: Iterable[str | bytes | None], *, mode: str = 'path', keep: bool = False, "
                               "jobs: int | None = None) -> list",
-        morvane.convert_lines: "(data: str | bytes, *, mode: str = 'path', keep: bool = False) -> bytes",
+        morvane.convert_lines: "(data: bytes, *, mode: str = 'path', keep: bool = False) -> bytes",
     }
     for function, signature in expected.items():
         with pytest.raises(TypeError) as raised:
