@@ -4,49 +4,26 @@
 // address is the address part, "?" and the survivors joined by "&", which
 // the path form splits again at the same places.
 #include "internal.h"
-#include "pair_writer.h"
 #include "trim_runs.h"
+#include "walk.h"
 
 namespace morvane {
 namespace {
 
 template <typename CharT>
-Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& out)
-{
-    scan::Scanner<CharT> text(kernel, input);
-    std::size_t question = 0;
-    if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
-        return *none;
-    }
-    // "?" becomes "//", one unit more than it reads; every "&" read in
-    // front of a survivor becomes one "/".
-    Writer<CharT> to(out, input.size() + 1);
-    return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question));
-}
-
-// Straight into the caller's memory, which ConvertedBound bounds.
-template <typename CharT>
-Result<std::size_t> PathFormInto(const scan::Kernel& kernel, View<CharT> input, CharT* out)
-{
-    scan::Scanner<CharT> text(kernel, input);
-    std::size_t question = 0;
-    if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
-        return *none;
-    }
-    Direct<CharT> to(out);
-    return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question));
-}
-
-template <typename CharT>
 Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, CharT* out)
 {
-    return mode == Mode::TrimOnly ? TrimInto(kernel, input, out) : PathFormInto(kernel, input, out);
+    query::Unobserved none;
+    // Straight into the caller's memory, which ConvertedBound bounds.
+    return mode == Mode::TrimOnly ? walk::TrimInto(kernel, input, out, none)
+                                  : walk::PathForm<Direct<CharT>>(kernel, input, out, none);
 }
 
 template <typename CharT>
 Result<std::size_t> AppendWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, Text<CharT>& out)
 {
-    return mode == Mode::TrimOnly ? AppendTrimmed(kernel, input, out) : AppendPathForm(kernel, input, out);
+    query::Unobserved none;
+    return walk::Append(kernel, input, mode, out, none);
 }
 
 template <typename CharT>

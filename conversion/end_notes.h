@@ -6,7 +6,9 @@
 
 #include <morvane/conversion.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace morvane::detail {
@@ -35,6 +37,43 @@ std::size_t LineBreakBefore(View<CharT> text, std::size_t end)
         return last == CharT(0x2028) || last == CharT(0x2029) ? 1 : 0;
     }
     return 0;
+}
+
+// Whether `unit` ends a line: "\n", and in UTF-16 the line and paragraph separators.
+template <typename CharT>
+[[gnu::always_inline]] inline bool EndsLine(CharT unit)
+{
+    if constexpr (sizeof(CharT) == 2) {
+        return unit == CharT('\n') || unit == CharT(0x2028) || unit == CharT(0x2029);
+    } else {
+        return unit == CharT('\n');
+    }
+}
+
+/// The first `unit` in `text`, or npos, found through the library's search of bytes: FindUnit(u"ab#c", u'#')
+/// -> 2. Each unit that holds `unit`'s low byte is a candidate, whichever byte it stands in.
+template <typename CharT>
+std::size_t FindUnit(View<CharT> text, CharT unit)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return text.find(unit);
+    } else {
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t size = text.size() * sizeof(CharT);
+        const auto low = static_cast<unsigned char>(unit & 0xFF);
+        for (std::size_t from = 0; from < size;) {
+            const void* const found = std::memchr(bytes + from, low, size - from);
+            if (found == nullptr) {
+                return npos;
+            }
+            const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+            if (text[at / sizeof(CharT)] == unit) {
+                return at / sizeof(CharT);
+            }
+            from = at + 1;
+        }
+        return npos;
+    }
 }
 
 inline bool IsBlank(char32_t unit)
@@ -75,19 +114,20 @@ void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, 
         end -= length;
         ++breaks;
     }
-    std::size_t lines = 1;
-    std::size_t firstBreak = npos;
-    std::size_t firstBreakLength = 0;
-    for (std::size_t i = end; i > 0; --i) {
-        if (const std::size_t length = LineBreakBefore(input, i)) {
-            ++lines;
-            firstBreak = i - length;
-            firstBreakLength = length;
-            i -= length - 1;
-        }
+    // Each break in front of them starts a line; "\r\n" is one break, at its "\r". Most inputs hold
+    // none, which a search of their bytes tells at once.
+    const View<CharT> lead = input.substr(0, end);
+    std::size_t first = FindUnit(lead, CharT('\n'));
+    if constexpr (sizeof(CharT) == 2) {
+        first = std::min({first, FindUnit(lead, CharT(0x2028)), FindUnit(lead, CharT(0x2029))});
     }
-    if (lines > 1) {
-        notes.push_back({{InputNote::SeveralLines, {0, firstBreak, firstBreakLength}, lines}});
+    if (first != npos) {
+        std::size_t lines = 1;
+        for (std::size_t i = first; i < end; ++i) {
+            lines += EndsLine(input[i]) ? 1 : 0;
+        }
+        const std::size_t length = LineBreakBefore(input, first + 1);
+        notes.push_back({{InputNote::SeveralLines, {0, first + 1 - length, length}, lines}});
     }
     if (!endSurvives) {
         return;

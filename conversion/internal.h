@@ -21,14 +21,4 @@ namespace morvane {
 [[nodiscard]] Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::u16string_view input,
                                                   Mode mode, char16_t* out);
 
-/// The first stage into memory with room for ConvertedBound(input.size(), TrimOnly) units: (k, "p?a=1&b=",
-/// out) -> 5, out starts "p?a=1".
-template <typename CharT>
-[[nodiscard]] Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out);
-
-/// The first stage, appending the trimmed address to `trimmed`: (k, "p?a=1&b=", t) -> 5, t == "...p?a=1".
-template <typename CharT>
-[[nodiscard]] Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input,
-                                                Text<CharT>& trimmed);
-
 } // namespace morvane

@@ -15,7 +15,9 @@ Result<Text<CharT>> WritePath(View<CharT> text, std::size_t question, View<CharT
     Text<CharT> out;
     // Every "&" read becomes one "/" written; spelling out is the only growth.
     Writer<CharT> to(out, addressPart.size() + 2 + text.size() - question);
-    const auto written = path_rules::WritePathForm(to, scanner, question, query::Reading::Path, addressPart);
+    query::Unobserved none;
+    const auto written =
+        path_rules::WritePathForm(to, scanner, question, query::Reading::Path, addressPart, none);
     if (!written) {
         return written.error();
     }

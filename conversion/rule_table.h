@@ -4,6 +4,7 @@
 // literal passes and every room bound are derived from it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -131,14 +132,51 @@ constexpr bool IsLookedFor(char unit)
     return detail::Holds(std::string_view(kLookedFor.data(), kLookedFor.size()), unit);
 }
 
+namespace detail {
+
+constexpr char Lower(char unit)
+{
+    return unit >= 'A' && unit <= 'Z' ? static_cast<char>(unit - 'A' + 'a') : unit;
+}
+
+// The first units of the matches that hold a letter, each once.
+constexpr Units CollectLetteredStarts()
+{
+    Units found;
+    for (const Row& row : kRows) {
+        const bool lettered =
+            std::any_of(row.match.begin(), row.match.end(), [](char unit) { return Lower(unit) != unit; });
+        if (lettered && !Holds(std::string_view(found.units.data(), found.count), row.match[0])) {
+            found.units[found.count++] = row.match[0];
+        }
+    }
+    return found;
+}
+inline constexpr auto kLetteredStarts = [] {
+    constexpr Units found = CollectLetteredStarts();
+    std::array<char, found.count> units{};
+    for (std::size_t i = 0; i < found.count; ++i) {
+        units[i] = found.units[i];
+    }
+    return units;
+}();
+
+} // namespace detail
+
 /// How many units `text` spells at `i` of the match of a row that changes a `piece`, with a letter in lower
 /// case, which no row matches; or 0: ("a%2fb", 1, Value) -> 3; "%5b" in a value -> 0, as "%5B" stays there.
 template <typename CharT>
-[[nodiscard]] std::size_t LowerCaseAt(std::basic_string_view<CharT> text, std::size_t i, Piece piece)
+[[nodiscard]] [[gnu::always_inline]] inline std::size_t LowerCaseAt(std::basic_string_view<CharT> text,
+                                                                    std::size_t i, Piece piece)
 {
-    const auto lower = [](char unit) {
-        return unit >= 'A' && unit <= 'Z' ? static_cast<char>(unit - 'A' + 'a') : unit;
-    };
+    // Most special units start no match that holds a letter.
+    bool starts = false;
+    for (const char unit : detail::kLetteredStarts) {
+        starts = starts || text[i] == CharT(unit);
+    }
+    if (!starts) {
+        return 0;
+    }
     for (const Row& row : kRows) {
         if (!row.In(piece) || i + row.match.size() > text.size()) {
             continue;
@@ -148,8 +186,8 @@ template <typename CharT>
         for (std::size_t k = 0; k < row.match.size() && same; ++k) {
             const CharT unit = text[i + k];
             const bool exact = unit == CharT(row.match[k]);
-            lowered = lowered || (!exact && unit == CharT(lower(row.match[k])));
-            same = exact || unit == CharT(lower(row.match[k]));
+            lowered = lowered || (!exact && unit == CharT(detail::Lower(row.match[k])));
+            same = exact || unit == CharT(detail::Lower(row.match[k]));
         }
         if (same && lowered) {
             return row.match.size();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -372,6 +373,54 @@ TYPED_TEST(Explain, CountsDropsWithAValueApart)
         EXPECT_EQ(report.dropped, row.dropped) << row.input;
         EXPECT_EQ(report.droppedWithValue, row.withValue) << row.input;
         EXPECT_EQ(morvane::Summarize(report), row.summary) << row.input;
+    }
+}
+
+// Over a query many windows long, as the walk decides whole windows of
+// arguments at once, each argument is still counted and looked at: the
+// counts are those of the arguments split here one by one.
+TYPED_TEST(Explain, CountsHoldOverLongQueries)
+{
+    static const std::string_view kArguments[] = {"k=v", "k=", "key=v=", "k=v=w", "k%2f=1", "a=%2F%5b",
+                                                  "x=y==", "long_key_name=some_longer_value_here", "=="};
+    std::mt19937 random(24);
+    for (int round = 0; round < 200; ++round) {
+        std::string utf8 = "https://example.com/p?first=1";
+        std::size_t kept = 1;
+        std::size_t dropped = 0;
+        std::size_t withValue = 0;
+        std::size_t lost = 0;
+        std::size_t lower = 0;
+        for (auto count = random() % 300; count > 0; --count) {
+            const std::string_view argument = kArguments[random() % std::size(kArguments)];
+            utf8 += "&";
+            utf8 += argument;
+            const auto equals = static_cast<std::size_t>(std::count(argument.begin(), argument.end(), '='));
+            if (argument.ends_with('=')) {
+                ++dropped;
+                withValue += equals >= 2 ? 1 : 0;
+            } else {
+                ++kept;
+                lost += equals >= 2 ? 1 : 0;
+                lower += argument.find("%2f") != std::string_view::npos ? 1 : 0;
+            }
+        }
+        SCOPED_TRACE(utf8);
+        const auto input = this->U(utf8);
+        for (const Mode mode : {Mode::TrimOnly, Mode::PathForm}) {
+            const morvane::Report report = morvane::Explain(typename TestFixture::View(input), mode).report;
+            EXPECT_EQ(report.kept, kept);
+            EXPECT_EQ(report.dropped, dropped);
+            EXPECT_EQ(report.droppedWithValue, withValue);
+            std::size_t lostNoted = 0;
+            std::size_t lowerNoted = 0;
+            for (const morvane::Note& note : report.notes) {
+                lostNoted += note.kind == InputNote::LostAfterEquals ? note.count : 0;
+                lowerNoted += note.kind == InputNote::LowerCaseEscape ? note.count : 0;
+            }
+            EXPECT_EQ(lostNoted, mode == Mode::PathForm ? lost : 0);
+            EXPECT_EQ(lowerNoted, mode == Mode::PathForm ? lower : 0);
+        }
     }
 }
 
