@@ -67,13 +67,13 @@ void AppendWith(benchmark::State& state, const morvane::scan::Kernel& kernel,
 {
     std::basic_string<CharT> out;
     // Every input here has a result; a failure would time the wrong path.
-    if (!morvane::AppendConvertedWith(kernel, input, mode, out)) {
+    if (!morvane::internal::AppendConvertedWith(kernel, input, mode, out)) {
         state.SkipWithError("the input has no result");
         return;
     }
     for (auto _ : state) {
         out.clear();
-        auto appended = morvane::AppendConvertedWith(kernel, input, mode, out);
+        auto appended = morvane::internal::AppendConvertedWith(kernel, input, mode, out);
         benchmark::DoNotOptimize(appended);
         benchmark::DoNotOptimize(out.data());
     }
@@ -148,7 +148,7 @@ void StepByStep(benchmark::State& state, const Text& input)
 {
     for (auto _ : state) {
         auto trimmed = morvane::step_by_step::Trim(View(input));
-        auto path = morvane::step_by_step::Rewrite(View(trimmed.value().address),
+        auto path = morvane::step_by_step::Rewrite(View(trimmed.value().address()),
                                                    View(trimmed.value().addressPart()));
         benchmark::DoNotOptimize(path);
     }

@@ -48,17 +48,16 @@ Result<Text<CharT>> ConsumeAndConvert(Text<CharT>&& input, Mode mode)
     return result;
 }
 
-// What a writer may write beyond its result: a trimming's 32-byte run copies,
-// a path form's sixteen-byte ones, in either code unit.
-constexpr std::size_t kSlackUnits = 64;
-static_assert(kSlackUnits * sizeof(char) >= scan::kTrimSlackBytes);
-static_assert(kSlackUnits * sizeof(char) >= scan::kRunStepBytes);
+// The scratch behind a result holds a trimming's run copies and a path
+// form's, in either code unit.
+static_assert(kScratchUnits * sizeof(char) >= scan::kTrimSlackBytes);
+static_assert(kScratchUnits * sizeof(char) >= scan::kRunStepBytes);
 
 } // namespace
 
 std::size_t ConvertedBound(std::size_t units, Mode mode)
 {
-    return (mode == Mode::TrimOnly ? units : path_rules::kPairGrowth * units + 2) + kSlackUnits;
+    return internal::BoundOf(units, mode);
 }
 
 Result<std::size_t> ConvertInto(std::string_view input, Mode mode, char* out)
@@ -69,23 +68,24 @@ Result<std::size_t> ConvertInto(std::u16string_view input, Mode mode, char16_t* 
 {
     return IntoWith(scan::Active(), input, mode, out);
 }
-Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::string_view input, Mode mode, char* out)
+Result<std::size_t> internal::ConvertIntoWith(const scan::Kernel& kernel, std::string_view input, Mode mode,
+                                              char* out)
 {
     return IntoWith(kernel, input, mode, out);
 }
-Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::u16string_view input, Mode mode,
-                                    char16_t* out)
+Result<std::size_t> internal::ConvertIntoWith(const scan::Kernel& kernel, std::u16string_view input,
+                                              Mode mode, char16_t* out)
 {
     return IntoWith(kernel, input, mode, out);
 }
 
-Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::string_view input, Mode mode,
-                                        std::string& out)
+Result<std::size_t> internal::AppendConvertedWith(const scan::Kernel& kernel, std::string_view input,
+                                                  Mode mode, std::string& out)
 {
     return AppendWith(kernel, input, mode, out);
 }
-Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::u16string_view input, Mode mode,
-                                        std::u16string& out)
+Result<std::size_t> internal::AppendConvertedWith(const scan::Kernel& kernel, std::u16string_view input,
+                                                  Mode mode, std::u16string& out)
 {
     return AppendWith(kernel, input, mode, out);
 }

@@ -13,13 +13,6 @@
 
 namespace morvane::detail {
 
-// A note, and whether it explains why the counts differ from what the input
-// seems to hold.
-struct Noted {
-    Note note;
-    bool explainsCounts = false;
-};
-
 // The length of the line break that ends at `end`, or 0: "\n" with a "\r"
 // in front of it if there is one, and in UTF-16 the line and paragraph
 // separators.
@@ -81,14 +74,20 @@ inline bool IsBlank(char32_t unit)
     return unit == U' ' || unit == U'\t';
 }
 
-// Spaces, tabs, or both, as a note's kind: Spaces(" \t", SpacesAtStart) -> SpacesAndTabsAtStart.
+// The kind of note on blanks at the start or at the end, by what they hold:
+// spaces, tabs, or both.
+inline constexpr InputNote kBlanksAtStart[] = {InputNote::SpacesAtStart, InputNote::TabsAtStart,
+                                               InputNote::SpacesAndTabsAtStart};
+inline constexpr InputNote kBlanksAtEnd[] = {InputNote::SpacesAtEnd, InputNote::TabsAtEnd,
+                                             InputNote::SpacesAndTabsAtEnd};
+
+// Spaces, tabs, or both, as a note's kind: BlanksKind(" \t", kBlanksAtStart) -> SpacesAndTabsAtStart.
 template <typename CharT>
-InputNote BlanksKind(View<CharT> run, InputNote spaces)
+InputNote BlanksKind(View<CharT> run, const InputNote (&kinds)[3])
 {
     const bool anySpace = run.find(CharT(' ')) != npos;
     const bool anyTab = run.find(CharT('\t')) != npos;
-    const int offset = anySpace && anyTab ? 2 : anyTab ? 1 : 0;
-    return static_cast<InputNote>(static_cast<int>(spaces) + offset);
+    return kinds[anySpace && anyTab ? 2 : anyTab ? 1 : 0];
 }
 
 // The notes on either end of the input: line breaks, or spaces and tabs.
@@ -96,15 +95,14 @@ InputNote BlanksKind(View<CharT> run, InputNote spaces)
 // `endSurvives` when the end of the input is part of the result, so that a
 // note on its last units is not about text left out anyway.
 template <typename CharT>
-void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, std::vector<Noted>& notes)
+void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, std::vector<Note>& notes)
 {
     std::size_t start = 0;
     while (start < input.size() && IsBlank(input[start])) {
         ++start;
     }
     if (start > 0) {
-        notes.push_back(
-            {{BlanksKind(input.substr(0, start), InputNote::SpacesAtStart), {0, 0, start}, start}});
+        notes.push_back({BlanksKind(input.substr(0, start), kBlanksAtStart), {0, 0, start}, start});
     }
     // Line breaks at the end, however many, end the last line; one before
     // anything else starts a second line.
@@ -127,16 +125,15 @@ void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, 
             lines += EndsLine(input[i]) ? 1 : 0;
         }
         const std::size_t length = LineBreakBefore(input, first + 1);
-        notes.push_back({{InputNote::SeveralLines, {0, first + 1 - length, length}, lines}});
+        notes.push_back({InputNote::SeveralLines, {0, first + 1 - length, length}, lines});
     }
     if (!endSurvives) {
         return;
     }
     // An ending after "=" keeps an argument that looks empty.
     if (breaks > 0) {
-        const bool keeps = end > 0 && input[end - 1] == CharT('=');
-        notes.push_back(
-            {{InputNote::LineBreaksAtEnd, {lastArgument, end, input.size() - end}, breaks}, keeps});
+        const bool keeps = end > 0 && input[end - 1] == CharT(rules::kEquals);
+        notes.push_back({InputNote::LineBreaksAtEnd, {lastArgument, end, input.size() - end}, breaks, keeps});
         return;
     }
     std::size_t blanks = input.size();
@@ -145,10 +142,9 @@ void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, 
     }
     if (blanks < input.size() && blanks > start) {
         const std::size_t count = input.size() - blanks;
-        const bool keeps = input[blanks - 1] == CharT('=');
+        const bool keeps = input[blanks - 1] == CharT(rules::kEquals);
         notes.push_back(
-            {{BlanksKind(input.substr(blanks), InputNote::SpacesAtEnd), {lastArgument, blanks, count}, count},
-             keeps});
+            {BlanksKind(input.substr(blanks), kBlanksAtEnd), {lastArgument, blanks, count}, count, keeps});
     }
 }
 

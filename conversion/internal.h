@@ -1,13 +1,16 @@
 // Internal to the core, its tests and its benchmark, never installed: the
 // conversion with a kernel of the caller's choice, which holds every kernel
-// to the same results.
+// to the same results, and the bound of the output in any size type.
 #pragma once
 
+#include "pair_writer.h"
 #include "scan.h"
 
 #include <morvane/conversion.h>
 
-namespace morvane {
+#include <limits>
+
+namespace morvane::internal {
 
 /// AppendConverted with `kernel` instead of the active one: (kPortable, "p?a=1", PathForm, out) -> 5.
 [[nodiscard]] Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::string_view input,
@@ -15,10 +18,26 @@ namespace morvane {
 [[nodiscard]] Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::u16string_view input,
                                                       Mode mode, std::u16string& out);
 
+/// ConvertedBound counted in `Size`, SIZE's most where it does not fit: BoundOf<std::uint32_t>(1 << 30,
+/// PathForm) -> 4294967295, not a count that wrapped round.
+template <typename Size>
+[[nodiscard]] constexpr Size BoundOf(Size units, Mode mode)
+{
+    // Trimming writes at most its input; the path form grows each unit and
+    // writes "//" for the "?".
+    const Size growth = mode == Mode::TrimOnly ? 1 : static_cast<Size>(path_rules::kPairGrowth);
+    const Size added = static_cast<Size>((mode == Mode::TrimOnly ? 0 : 2) + kScratchUnits);
+    constexpr Size kMost = std::numeric_limits<Size>::max();
+    if (units > (kMost - added) / growth) {
+        return kMost;
+    }
+    return static_cast<Size>(growth * units + added);
+}
+
 /// ConvertInto with `kernel` instead of the active one: (kPortable, "p?a=1", PathForm, out) -> 5.
 [[nodiscard]] Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::string_view input,
                                                   Mode mode, char* out);
 [[nodiscard]] Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::u16string_view input,
                                                   Mode mode, char16_t* out);
 
-} // namespace morvane
+} // namespace morvane::internal

@@ -13,7 +13,6 @@ namespace morvane {
 namespace {
 
 using detail::AddEndNotes;
-using detail::Noted;
 
 // The report on one walk over an input.
 template <typename CharT>
@@ -29,7 +28,7 @@ public:
         // A fragment starts at the first "#"; in front of the "?", the query lies inside it.
         const std::size_t hash = detail::FindUnit(input_, CharT('#'));
         if (hash < question) {
-            notes_.push_back({{InputNote::QueryInFragment, {0, hash, question - hash}}});
+            report_.notes.push_back({InputNote::QueryInFragment, {0, hash, question - hash}});
         } else {
             fragment_ = hash;
         }
@@ -42,8 +41,10 @@ public:
         if (argument.number == 1 && argument.stop < argument.end) {
             // Only the units in front of the cut decide, which the whole may contradict.
             const bool wholeSurvives = query::Survives(input_, argument.start, argument.end);
-            notes_.push_back({{InputNote::FirstCutShort, {1, argument.stop, argument.end - argument.stop}},
-                              wholeSurvives != argument.survives});
+            report_.notes.push_back({InputNote::FirstCutShort,
+                                     {1, argument.stop, argument.end - argument.stop},
+                                     1,
+                                     wholeSurvives != argument.survives});
         }
         if (!argument.survives) {
             ++report_.dropped;
@@ -51,8 +52,9 @@ public:
             report_.droppedWithValue += withValue ? 1 : 0;
             // A value dropped with its argument looks kept; a fragment that ends in "=" tells why.
             if (queryEnd_ == npos && !NoteFragment(argument, end, false) && withValue) {
-                Count(withValue_, {{InputNote::ValueEndsInEquals,
-                                    {argument.number, argument.start, end - argument.start}},
+                Count(withValue_, {InputNote::ValueEndsInEquals,
+                                   {argument.number, argument.start, end - argument.start},
+                                   1,
                                    true});
             }
             return;
@@ -67,9 +69,10 @@ public:
             // The path form ends its query at this "?"; the arguments behind it are left out, which the
             // counts do not show.
             queryEnd_ = argument.stop;
-            notes_.push_back(
-                {{InputNote::QueryEndsEarly, {argument.number, argument.stop, input_.size() - argument.stop}},
-                 argument.end < input_.size()});
+            report_.notes.push_back({InputNote::QueryEndsEarly,
+                                     {argument.number, argument.stop, input_.size() - argument.stop},
+                                     1,
+                                     argument.end < input_.size()});
         }
     }
 
@@ -101,16 +104,12 @@ public:
     // The report, its notes in input order, those that explain the counts first.
     Report Done() &&
     {
-        AddEndNotes(input_, last_, endSurvives_, notes_);
-        std::stable_sort(notes_.begin(), notes_.end(), [](const Noted& a, const Noted& b) {
-            return a.note.where.offset < b.note.where.offset;
-        });
-        std::stable_partition(notes_.begin(), notes_.end(),
-                              [](const Noted& noted) { return noted.explainsCounts; });
-        for (const Noted& noted : notes_) {
-            report_.notes.push_back(noted.note);
-            report_.explaining += noted.explainsCounts ? 1 : 0;
-        }
+        std::vector<Note>& notes = report_.notes;
+        AddEndNotes(input_, last_, endSurvives_, notes);
+        std::stable_sort(notes.begin(), notes.end(),
+                         [](const Note& a, const Note& b) { return a.where.offset < b.where.offset; });
+        std::stable_partition(notes.begin(), notes.end(),
+                              [](const Note& note) { return note.explainsCounts; });
         return std::move(report_);
     }
 
@@ -119,7 +118,7 @@ private:
     Mode mode_;
     scan::Scanner<CharT>* text_ = nullptr;
     Report report_;
-    std::vector<Noted> notes_;
+
     std::size_t last_ = 0;         // the number of the last argument
     bool endSurvives_ = false;     // whether the input's last unit is in the result
     std::size_t queryEnd_ = npos;  // where a "?" ended the query of the path form
@@ -129,13 +128,13 @@ private:
     std::size_t lowerCase_ = npos; // the note on the first lower-case escape kept
 
     // Counts a note of one kind at `index`, or adds it there first.
-    void Count(std::size_t& index, const Noted& first)
+    void Count(std::size_t& index, const Note& first)
     {
         if (index != npos) {
-            ++notes_[index].note.count;
+            ++report_.notes[index].count;
         } else {
-            index = notes_.size();
-            notes_.push_back(first);
+            index = report_.notes.size();
+            report_.notes.push_back(first);
         }
     }
 
@@ -148,7 +147,7 @@ private:
         NoteLowerCase(pair, stops, pair.start, keyEnd, rules::Piece::Key);
         NoteLowerCase(pair, stops, keyEnd + 1, valueEnd, rules::Piece::Value);
         if (valueEnd < pair.stop) {
-            Count(lostValue_, {{InputNote::LostAfterEquals, {pair.number, valueEnd, pair.stop - valueEnd}}});
+            Count(lostValue_, {InputNote::LostAfterEquals, {pair.number, valueEnd, pair.stop - valueEnd}});
         }
         endSurvives_ = valueEnd == input_.size();
         NoteFragment(pair, valueEnd, true);
@@ -162,7 +161,7 @@ private:
         auto specials = stops.Specials(from, to);
         for (std::size_t at = specials.Next(); at < to; at = specials.Next()) {
             if (const std::size_t length = rules::LowerCaseAt(input_.substr(0, to), at, piece)) {
-                Count(lowerCase_, {{InputNote::LowerCaseEscape, {pair.number, at, length}}});
+                Count(lowerCase_, {InputNote::LowerCaseEscape, {pair.number, at, length}});
             }
         }
     }
@@ -185,11 +184,11 @@ private:
         const std::size_t hash = fragment_;
         const Where where{argument.number, hash, survivesTo - hash};
         if (!kept) {
-            notes_.push_back({{InputNote::FragmentDropped, where}, true});
+            report_.notes.push_back({InputNote::FragmentDropped, where, 1, true});
         } else if (hash > argument.start && input_[hash - 1] == CharT(rules::kEquals)) {
-            notes_.push_back({{InputNote::FragmentKeepsEmpty, where}, true});
+            report_.notes.push_back({InputNote::FragmentKeepsEmpty, where, 1, true});
         } else {
-            notes_.push_back({{InputNote::FragmentCarried, where}});
+            report_.notes.push_back({InputNote::FragmentCarried, where});
         }
     }
 };

@@ -32,13 +32,6 @@ constexpr std::array<CharT, N> Ascii(std::string_view text)
     return units;
 }
 
-/// A view of a spelled text: ViewOf(Ascii<char, 3>("%5B")) -> "%5B".
-template <typename CharT, std::size_t N>
-constexpr View<CharT> ViewOf(const std::array<CharT, N>& units)
-{
-    return View<CharT>(units.data(), N);
-}
-
 namespace rules {
 
 /// The two pieces of a pair, which the rows treat apart.

@@ -17,8 +17,7 @@ Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
         return appended.error();
     }
     // The address part is all in front of the first "?", which the trimmed address keeps.
-    const std::size_t question = trimmed.find(CharT('?'));
-    return Trimmed<CharT>{std::move(trimmed), question};
+    return Trimmed<CharT>(std::move(trimmed));
 }
 
 } // namespace

@@ -339,9 +339,13 @@ TYPED_TEST(Explain, NotesThatExplainTheCounts)
     };
     for (const Row& row : rows) {
         const auto input = this->U(row.input);
-        EXPECT_EQ(morvane::Explain(typename TestFixture::View(input), row.mode).report.explaining,
-                  row.explaining)
-            << row.input;
+        const auto notes = morvane::Explain(typename TestFixture::View(input), row.mode).report.notes;
+        const auto firstOther = std::find_if(notes.begin(), notes.end(),
+                                             [](const morvane::Note& note) { return !note.explainsCounts; });
+        EXPECT_EQ(static_cast<std::size_t>(firstOther - notes.begin()), row.explaining) << row.input;
+        EXPECT_TRUE(std::none_of(firstOther, notes.end(), [](const morvane::Note& note) {
+            return note.explainsCounts;
+        })) << row.input;
     }
 }
 
@@ -381,8 +385,9 @@ TYPED_TEST(Explain, CountsDropsWithAValueApart)
 // counts are those of the arguments split here one by one.
 TYPED_TEST(Explain, CountsHoldOverLongQueries)
 {
-    static const std::string_view kArguments[] = {"k=v", "k=", "key=v=", "k=v=w", "k%2f=1", "a=%2F%5b",
-                                                  "x=y==", "long_key_name=some_longer_value_here", "=="};
+    static const std::string_view kArguments[] = {
+        "k=v", "k=", "key=v=", "k=v=w", "k%2f=1", "a=%2F%5b", "x=y==", "long_key_name=some_longer_value_here",
+        "=="};
     std::mt19937 random(24);
     for (int round = 0; round < 200; ++round) {
         std::string utf8 = "https://example.com/p?first=1";
