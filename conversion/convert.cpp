@@ -1,4 +1,5 @@
-// Both stages in one walk over the input: each surviving argument's path
+// The conversion's entry points, each the one walk (walk.h) with no
+// observer. Both stages run in that walk: each surviving argument's path
 // form is written as soon as it is read, and a dropped one is never written.
 // Trimming and then rewriting give the same text, because the trimmed
 // address is the address part, "?" and the survivors joined by "&", which

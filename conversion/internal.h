@@ -23,10 +23,11 @@ namespace morvane::internal {
 template <typename Size>
 [[nodiscard]] constexpr Size BoundOf(Size units, Mode mode)
 {
-    // Trimming writes at most its input; the path form grows each unit and
-    // writes "//" for the "?".
+    // Trimming writes at most its input; the path form grows each unit, and
+    // writes what stands for the "?" behind the address part.
     const Size growth = mode == Mode::TrimOnly ? 1 : static_cast<Size>(path_rules::kPairGrowth);
-    const Size added = static_cast<Size>((mode == Mode::TrimOnly ? 0 : 2) + kScratchUnits);
+    const Size added =
+        static_cast<Size>((mode == Mode::TrimOnly ? 0 : rules::kAfterAddress.size()) + kScratchUnits);
     constexpr Size kMost = std::numeric_limits<Size>::max();
     if (units > (kMost - added) / growth) {
         return kMost;

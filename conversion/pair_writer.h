@@ -15,7 +15,7 @@ namespace morvane::path_rules {
 
 /// A key's or a value's path form is at most this many units for each of its units, and a pair's two "/"
 /// stand for its "=" and its "&"; so a path form is at most this many units for each unit of its input, and 2
-/// for the "//" that stands for its "?".
+/// for what stands for its "?".
 inline constexpr std::size_t kPairGrowth = 4;
 static_assert(rules::kMostWrittenPerUnit <= kPairGrowth, "a row writes more than a pair makes room for");
 static_assert(kPairGrowth * scan::kWindowUnits + 2 <= Writer<char16_t>::kBlockUnits);
@@ -32,10 +32,10 @@ template <typename CharT, typename Stops, typename Out>
         return start == stop ? PairStatus::Empty : PairStatus::WithoutEquals;
     }
     WriteKey(to, text, stops, start, keyEnd);
-    to.Put(CharT('/'));
+    to.Put(CharT(rules::kSeparator));
     // Only the piece up to a second "=" is the value.
     WriteInOnePass<rules::Piece::Value>(to, text, stops, keyEnd + 1, stops.Equals(keyEnd + 1, stop));
-    to.Put(CharT('/'));
+    to.Put(CharT(rules::kSeparator));
     return PairStatus::Written;
 }
 
@@ -53,8 +53,8 @@ WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, 
         // stands and patched.
         CharT* const at = room.At();
         room.PutWindow(source + (start - base), length);
-        at[std::countr_zero(equals) - (start - base)] = CharT('/');
-        room.Put(CharT('/'));
+        at[std::countr_zero(equals) - (start - base)] = CharT(rules::kSeparator);
+        room.Put(CharT(rules::kSeparator));
         to.Commit(room);
         return;
     }
@@ -151,8 +151,8 @@ template <typename CharT, typename Out>
                 Reserved<CharT> reserved = to.Reserve(length + 1);
                 CharT* const at = reserved.At();
                 reserved.PutRun(text, start, stop);
-                at[std::countr_zero(equals)] = CharT('/');
-                reserved.Put(CharT('/'));
+                at[std::countr_zero(equals)] = CharT(rules::kSeparator);
+                reserved.Put(CharT(rules::kSeparator));
                 to.Commit(reserved);
                 return PairStatus::Written;
             }
@@ -221,7 +221,7 @@ template <typename CharT, typename Out, typename Observer>
 WritePathForm(Out& to, scan::Scanner<CharT>& text, std::size_t question, query::Reading reading,
               View<CharT> addressPart, Observer& seen)
 {
-    static constexpr auto kAfterAddress = Ascii<CharT, 2>("//");
+    static constexpr auto kAfterAddress = Ascii<CharT, rules::kAfterAddress.size()>(rules::kAfterAddress);
     if (addressPart.data() == text.Text().data()) {
         to.PutRun(text, 0, addressPart.size()); // copied a window at a time
     } else {

@@ -1,8 +1,9 @@
 // The query and its arguments: where the query starts, where each argument
-// ends, which survive and where a "?" ends the query. The path form on its
-// own, the fused conversion, the report on an input and trimming's first
-// argument walk the query through this one file; trimming's later arguments
-// are walked by each kernel's own loop (trim_runs.h).
+// ends, which survive and where a "?" ends the query, and what a walk over
+// them tells an observer. Every conversion walks the query through this one
+// file, but for the arguments behind the first when trimming: a kernel's
+// trimming loop decides those from its own masks (trim_runs.h), so that its
+// copies stay as wide as its instruction set.
 #pragma once
 
 #include "scan.h"
@@ -33,10 +34,10 @@ template <typename CharT>
     // the first "&".
     for (std::size_t at = 0;; ++at) {
         at = text.Next(at, &scan::Classes::special);
-        if (at == text.Size() || text[at] == CharT('&')) {
+        if (at == text.Size() || text[at] == CharT(rules::kAmpersand)) {
             return npos;
         }
-        if (text[at] == CharT('?')) {
+        if (text[at] == CharT(rules::kQuestion)) {
             return at;
         }
     }
@@ -128,7 +129,8 @@ public:
             // Every pair counts; the first "?" ends the query.
             argument.survives = true;
             argument.trimEnd = argument.end;
-            argument.endsQuery = argument.stop < text_.Size() && text_[argument.stop] == CharT('?');
+            argument.endsQuery =
+                argument.stop < text_.Size() && text_[argument.stop] == CharT(rules::kQuestion);
         } else if (number_ == 1) {
             // The first argument is element 0 of the input split at "&", behind
             // its "?": a second "?" cuts it short, and what follows up to the

@@ -26,7 +26,7 @@ public:
     {
         text_ = &text;
         // A fragment starts at the first "#"; in front of the "?", the query lies inside it.
-        const std::size_t hash = detail::FindUnit(input_, CharT('#'));
+        const std::size_t hash = detail::FindUnit(input_, CharT(rules::kFragment));
         if (hash < question) {
             report_.notes.push_back({InputNote::QueryInFragment, {0, hash, question - hash}});
         } else {

@@ -72,9 +72,56 @@ inline constexpr char kAmpersand = '&'; // ends an argument
 inline constexpr char kEquals = '=';    // ends a key, and a value at a second one
 inline constexpr char kQuestion = '?';  // starts the query, and a second one ends it
 
-/// What EncodeBrackets writes for "[" and "]": the rows that match those escapes.
-inline constexpr std::string_view kOpenBracketEscape = kRows[1].match;
-inline constexpr std::string_view kCloseBracketEscape = kRows[3].match;
+// What the path form writes in their place.
+inline constexpr char kSeparator = '/';                 // for a pair's "=" and for the "&" behind it
+inline constexpr std::string_view kAfterAddress = "//"; // for the "?" that starts the query
+
+// The units EncodeBrackets escapes, which the rows also match.
+inline constexpr char kOpenBracket = '[';
+inline constexpr char kCloseBracket = ']';
+
+// Starts a fragment, which no rule acts on: Explain tells where it is carried.
+inline constexpr char kFragment = '#';
+
+/// The row whose match is `match`, or kRowCount: RowOf("%5B") -> the row of "%5B".
+constexpr std::size_t RowOf(std::string_view match)
+{
+    std::size_t row = 0;
+    while (row < kRowCount && kRows[row].match != match) {
+        ++row;
+    }
+    return row;
+}
+
+/// The percent escape of an ASCII unit, in upper case as the rows spell escapes: Escape('[') -> "%5B".
+constexpr std::array<char, 3> Escape(char unit)
+{
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    const auto code = static_cast<unsigned char>(unit);
+    return {'%', kHex[code >> 4], kHex[code & 0xF]};
+}
+
+namespace detail {
+
+// The match of the row for a bracket's escape, which EncodeBrackets writes.
+constexpr std::string_view EscapeRow(char bracket)
+{
+    constexpr std::size_t kNone = kRowCount;
+    const std::array<char, 3> escape = Escape(bracket);
+    const std::size_t row = RowOf(std::string_view(escape.data(), escape.size()));
+    return row == kNone ? std::string_view() : kRows[row].match;
+}
+
+} // namespace detail
+
+/// What EncodeBrackets writes for "[" and "]": the matches of the rows for their escapes.
+inline constexpr std::string_view kOpenBracketEscape = detail::EscapeRow(kOpenBracket);
+inline constexpr std::string_view kCloseBracketEscape = detail::EscapeRow(kCloseBracket);
+static_assert(!kOpenBracketEscape.empty() && !kCloseBracketEscape.empty(),
+              "a bracket's escape has no row, so EncodeBrackets would write what the rules do not read");
+static_assert(RowOf(std::string_view(&kOpenBracket, 1)) < kRowCount &&
+                  RowOf(std::string_view(&kCloseBracket, 1)) < kRowCount,
+              "a bracket EncodeBrackets escapes has no row of its own");
 
 namespace detail {
 

@@ -3,7 +3,18 @@
 
 #include <morvane/conversion.h>
 
+#include <algorithm>
+
 namespace morvane {
+
+template <typename CharT>
+Trimmed<CharT>::Trimmed(std::basic_string<CharT> address)
+    : address_(std::move(address)),
+      addressLength_(std::min(address_.find(CharT(rules::kQuestion)), address_.size()))
+{
+}
+template class Trimmed<char>;
+template class Trimmed<char16_t>;
 
 namespace {
 

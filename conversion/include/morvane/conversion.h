@@ -16,7 +16,6 @@
 
 #include <morvane/result.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,10 +30,7 @@ class Trimmed {
 public:
     /// Any text, whose address part is all in front of its first "?": Trimmed("page?a=1").addressPart() ->
     /// "page".
-    explicit Trimmed(std::basic_string<CharT> address)
-        : address_(std::move(address)), addressLength_(std::min(address_.find(CharT('?')), address_.size()))
-    {
-    }
+    explicit Trimmed(std::basic_string<CharT> address);
 
     /// The address part, "?", the surviving arguments: Trimmed("page?a=1").address() -> "page?a=1".
     [[nodiscard]] const std::basic_string<CharT>& address() const& { return address_; }
@@ -50,6 +46,9 @@ private:
     std::basic_string<CharT> address_;
     std::size_t addressLength_;
 };
+
+extern template class Trimmed<char>;
+extern template class Trimmed<char16_t>;
 
 /// What the second stage does: TrimOnly stops after trimming, PathForm is New Mode.
 enum class Mode { TrimOnly, PathForm };
