@@ -12,19 +12,31 @@ namespace morvane {
 namespace {
 
 template <typename CharT>
-Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, CharT* out)
+Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& out)
 {
     query::Unobserved none;
-    // Straight into the caller's memory, which ConvertedBound bounds.
-    return mode == Mode::TrimOnly ? walk::TrimInto(kernel, input, out, none)
-                                  : walk::PathForm<Direct<CharT>>(kernel, input, out, none);
+    return walk::PathForm<Writer<CharT>>(kernel, input, out, none);
+}
+
+// Straight into the caller's memory, which ConvertedBound bounds.
+template <typename CharT>
+Result<std::size_t> PathFormInto(const scan::Kernel& kernel, View<CharT> input, CharT* out)
+{
+    query::Unobserved none;
+    return walk::PathForm<Direct<CharT>>(kernel, input, out, none);
+}
+
+template <typename CharT>
+Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, CharT* out)
+{
+    return mode == Mode::TrimOnly ? walk::TrimInto(kernel, input, out) : PathFormInto(kernel, input, out);
 }
 
 template <typename CharT>
 Result<std::size_t> AppendWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, Text<CharT>& out)
 {
-    query::Unobserved none;
-    return walk::Append(kernel, input, mode, out, none);
+    return mode == Mode::TrimOnly ? walk::AppendTrimmed(kernel, input, out)
+                                  : AppendPathForm(kernel, input, out);
 }
 
 template <typename CharT>

@@ -23,16 +23,17 @@ namespace morvane::internal {
 template <typename Size>
 [[nodiscard]] constexpr Size BoundOf(Size units, Mode mode)
 {
-    // Trimming writes at most its input; the path form grows each unit, and
-    // writes what stands for the "?" behind the address part.
-    const Size growth = mode == Mode::TrimOnly ? 1 : static_cast<Size>(path_rules::kPairGrowth);
-    const Size added =
-        static_cast<Size>((mode == Mode::TrimOnly ? 0 : rules::kAfterAddress.size()) + kScratchUnits);
     constexpr Size kMost = std::numeric_limits<Size>::max();
-    if (units > (kMost - added) / growth) {
-        return kMost;
+    constexpr auto kScratch = static_cast<Size>(kScratchUnits);
+    // Trimming writes at most its input.
+    if (mode == Mode::TrimOnly) {
+        return units > kMost - kScratch ? kMost : units + kScratch;
     }
-    return static_cast<Size>(growth * units + added);
+    // The path form grows each unit, and writes what stands for the "?"
+    // behind the address part.
+    constexpr auto kGrowth = static_cast<Size>(path_rules::kPairGrowth);
+    constexpr auto kAdded = static_cast<Size>(rules::kAfterAddress.size() + kScratchUnits);
+    return units > (kMost - kAdded) / kGrowth ? kMost : kGrowth * units + kAdded;
 }
 
 /// ConvertInto with `kernel` instead of the active one: (kPortable, "p?a=1", PathForm, out) -> 5.

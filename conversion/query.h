@@ -11,6 +11,7 @@
 #include <morvane/conversion.h>
 
 #include <optional>
+#include <type_traits>
 
 namespace morvane::query {
 
@@ -359,7 +360,8 @@ private:
     }
 
     Walker<CharT> walker_;
-    Observer& seen_;
+    // An observer that takes nothing is held as itself, so that no pointer to it is kept.
+    [[no_unique_address]] std::conditional_t<Observer::kWatching, Observer&, Observer> seen_;
     Argument heldPair_;
     bool held_ = false;
     bool first_ = true;

@@ -16,14 +16,31 @@ Trimmed<CharT>::Trimmed(std::basic_string<CharT> address)
 template class Trimmed<char>;
 template class Trimmed<char16_t>;
 
+template <typename CharT>
+Result<std::size_t> walk::TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out)
+{
+    query::Unobserved none;
+    return TrimInto(kernel, input, out, none);
+}
+template Result<std::size_t> walk::TrimInto(const scan::Kernel&, View<char>, char*);
+template Result<std::size_t> walk::TrimInto(const scan::Kernel&, View<char16_t>, char16_t*);
+
+template <typename CharT>
+Result<std::size_t> walk::AppendTrimmed(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& trimmed)
+{
+    query::Unobserved none;
+    return AppendTrimmed(kernel, input, trimmed, none);
+}
+template Result<std::size_t> walk::AppendTrimmed(const scan::Kernel&, View<char>, Text<char>&);
+template Result<std::size_t> walk::AppendTrimmed(const scan::Kernel&, View<char16_t>, Text<char16_t>&);
+
 namespace {
 
 template <typename CharT>
 Result<Trimmed<CharT>> TrimImpl(View<CharT> input)
 {
     Text<CharT> trimmed;
-    query::Unobserved none;
-    const auto appended = walk::AppendTrimmed(scan::Active(), input, trimmed, none);
+    const auto appended = walk::AppendTrimmed(scan::Active(), input, trimmed);
     if (!appended) {
         return appended.error();
     }

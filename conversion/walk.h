@@ -51,8 +51,8 @@ template <typename CharT, typename Observer>
 /// The first stage, appending the trimmed address to `trimmed`: (k, "p?a=1&b=", t, seen) -> 5, t ==
 /// "...p?a=1".
 template <typename CharT, typename Observer>
-[[nodiscard]] Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input,
-                                                Text<CharT>& trimmed, Observer& seen)
+[[nodiscard]] [[gnu::always_inline]] inline Result<std::size_t>
+AppendTrimmed(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& trimmed, Observer& seen)
 {
     // Written straight into the string, made long enough once and cut back:
     // filling the room with zeros first costs less than writing the result
@@ -97,5 +97,13 @@ template <typename CharT, typename Observer>
     return mode == Mode::TrimOnly ? AppendTrimmed(kernel, input, out, seen)
                                   : PathForm<Writer<CharT>>(kernel, input, out, seen);
 }
+
+/// The first stage with no observer, into memory and appended, compiled apart (trim.cpp) as the
+/// conversion's own: (k, "p?a=1&b=", out) -> 5, out starts "p?a=1".
+template <typename CharT>
+[[nodiscard]] Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out);
+template <typename CharT>
+[[nodiscard]] Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input,
+                                                Text<CharT>& trimmed);
 
 } // namespace morvane::walk
