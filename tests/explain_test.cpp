@@ -607,15 +607,17 @@ TEST(ExplainUtf16, QuotesAreIsolated)
     EXPECT_EQ(morvane::Describe(explained.result.error(), input),
               u"Argument 2 (\"\u2068\u05E9\u05DC\u05D5\u05DD\u2069\") has no \"=\", so it has no path form.");
     // A surrogate on its own, at either end of either half, is shown by its number.
-    for (const char16_t unit : {u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF'}) {
-        const std::u16string lone = u"p?a=1&x" + std::u16string(1, unit) + u"y";
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        std::u16string shown = u"\\u";
-        for (const int shift : {12, 8, 4, 0}) {
-            shown.push_back(static_cast<char16_t>(kHex[(unit >> shift) & 0xF]));
-        }
+    struct Lone {
+        char16_t unit;
+        std::u16string_view shown;
+    };
+    static const Lone lones[] = {
+        {u'\xD800', u"\\uD800"}, {u'\xDBFF', u"\\uDBFF"}, {u'\xDC00', u"\\uDC00"}, {u'\xDFFF', u"\\uDFFF"}};
+    for (const Lone& each : lones) {
+        const std::u16string lone = u"p?a=1&x" + std::u16string(1, each.unit) + u"y";
         EXPECT_EQ(morvane::Describe(morvane::Explain(lone, Mode::PathForm).result.error(), lone),
-                  u"Argument 2 (\"\u2068x" + shown + u"y\u2069\") has no \"=\", so it has no path form.");
+                  u"Argument 2 (\"\u2068x" + std::u16string(each.shown) +
+                      u"y\u2069\") has no \"=\", so it has no path form.");
     }
     const std::u16string cut = u"p?a=1&b=2?\u05D0bcdefghijklmnopqrstuvwxyz";
     EXPECT_EQ(
