@@ -160,7 +160,7 @@ private:
     {
         auto specials = stops.Specials(from, to);
         for (std::size_t at = specials.Next(); at < to; at = specials.Next()) {
-            if (const std::size_t length = rules::LowerCaseAt(input_.substr(0, to), at, piece)) {
+            if (const std::size_t length = rules::LowerCaseAt(View<CharT>(input_.data(), to), at, piece)) {
                 Count(lowerCase_, {InputNote::LowerCaseEscape, {pair.number, at, length}});
             }
         }

@@ -179,6 +179,15 @@ constexpr char Lower(char unit)
     return unit >= 'A' && unit <= 'Z' ? static_cast<char>(unit - 'A' + 'a') : unit;
 }
 
+// The longest match.
+inline constexpr std::size_t kLongestMatch = [] {
+    std::size_t longest = 0;
+    for (const Row& row : kRows) {
+        longest = row.match.size() > longest ? row.match.size() : longest;
+    }
+    return longest;
+}();
+
 // The first units of the matches that hold a letter, each once.
 constexpr Units CollectLetteredStarts()
 {
@@ -209,12 +218,17 @@ template <typename CharT>
 [[nodiscard]] [[gnu::always_inline]] inline std::size_t LowerCaseAt(std::basic_string_view<CharT> text,
                                                                     std::size_t i, Piece piece)
 {
-    // Most special units start no match that holds a letter.
+    // Most special units start no match that holds a letter, and most that
+    // do are not followed by a letter in lower case.
     bool starts = false;
     for (const char unit : detail::kLetteredStarts) {
         starts = starts || text[i] == CharT(unit);
     }
-    if (!starts) {
+    bool lower = false;
+    for (std::size_t k = i + 1; k < text.size() && k < i + detail::kLongestMatch; ++k) {
+        lower = lower || (text[k] >= CharT('a') && text[k] <= CharT('z'));
+    }
+    if (!starts || !lower) {
         return 0;
     }
     for (const Row& row : kRows) {
