@@ -233,6 +233,31 @@ void TellLaterArguments(scan::Scanner<CharT>& text, Walker<CharT>& walker, Obser
                 text.Load(start); // a window from this argument on may hold it
                 continue;
             }
+            if constexpr (requires { seen.Counted(std::size_t{}, std::size_t{}, std::size_t{}); }) {
+                // Whole windows of arguments counted at once, where the observer needs no more.
+                const auto last = static_cast<std::size_t>(63 - std::countl_zero(ends));
+                const std::uint64_t drops = ends & (masks.equals << 1);
+                std::size_t withValue = 0;
+                for (std::uint64_t left = drops; left != 0; left &= left - 1) {
+                    const auto end = static_cast<std::size_t>(std::countr_zero(left));
+                    const std::uint64_t before = ends & scan::LowBits(end);
+                    const std::size_t first =
+                        before != 0 ? static_cast<std::size_t>(64 - std::countl_zero(before)) : 0;
+                    // An "=" in front of the one that drops it: its value is not empty.
+                    withValue += (masks.equals & scan::LowBits(end - 1) & ~scan::LowBits(first)) != 0 ? 1 : 0;
+                }
+                if (!seen.Detailed(start, start + last, withValue != 0)) {
+                    const auto arguments = static_cast<std::size_t>(std::popcount(ends));
+                    seen.Counted(arguments, static_cast<std::size_t>(std::popcount(drops)), withValue);
+                    count += arguments;
+                    if (start + last == size) {
+                        walker.Resume(size, count, true);
+                        return;
+                    }
+                    start += last + 1;
+                    continue;
+                }
+            }
             std::size_t from = 0; // of the next argument, from `start`
             do {
                 const auto end = static_cast<std::size_t>(std::countr_zero(ends));

@@ -76,6 +76,21 @@ public:
         }
     }
 
+    // Whether the arguments from `from` to the one that ends at `to` are to be told one by one: where one of
+    // them may be noted, or ends the input.
+    [[nodiscard]] bool Detailed(std::size_t from, std::size_t to, bool anyWithValue) const
+    {
+        return fragment_ - from <= to - from || (anyWithValue && withValue_ == npos) || to >= input_.size();
+    }
+    // Arguments counted at once, none of them noted.
+    void Counted(std::size_t arguments, std::size_t dropped, std::size_t withValue)
+    {
+        last_ += arguments;
+        report_.kept += arguments - dropped;
+        report_.dropped += dropped;
+        report_.droppedWithValue += withValue;
+    }
+
     [[gnu::always_inline]] void Wrote(const query::Argument& pair)
     {
         ++report_.kept;
