@@ -191,7 +191,9 @@ std::u16string Describe(const Note& note, std::u16string_view input)
     return DescribeNote(note, input);
 }
 
-std::string Summarize(const Report& report)
+namespace {
+
+std::string SummaryOf(const Report& report)
 {
     // Short, so that the count of the notes still fits beside it on one line.
     const std::string kept = report.kept == 0 ? "none" : std::to_string(report.kept);
@@ -209,5 +211,17 @@ std::string Summarize(const Report& report)
     return "Dropped " + dropped + " (" + std::to_string(report.droppedWithValue) + " with a value); kept " +
            kept + ".";
 }
+
+} // namespace
+
+template <typename CharT>
+std::basic_string<CharT> Summarize(const Report& report)
+{
+    // ASCII words and numbers, the same in either code unit.
+    const std::string summary = SummaryOf(report);
+    return std::basic_string<CharT>(summary.begin(), summary.end());
+}
+template std::string Summarize<char>(const Report& report);
+template std::u16string Summarize<char16_t>(const Report& report);
 
 } // namespace morvane

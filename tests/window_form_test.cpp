@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(c.status->accessibleDescription(), sentences.join(u' '));
         QCOMPARE(c.status->text(),
                  StatusLine::Fitted(sentences, c.status->fontMetrics(), c.status->contentsRect().width(),
-                                    report.explaining > 0));
+                                    !report.notes.empty() && report.notes.front().explainsCounts));
     }
 
     // Text that needs no trimming comes back character for character.

@@ -169,12 +169,12 @@ try {
 void Form1::ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input)
 {
     const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    QStringList sentences{QString::fromStdString(morvane::Summarize(report))};
+    QStringList sentences{QString::fromStdU16String(morvane::Summarize<char16_t>(report))};
     for (const morvane::Note& note : report.notes) {
         sentences << QString::fromStdU16String(morvane::Describe(note, input));
     }
     Text2->setPlainText(shown);
-    ShowStatus(sentences, report.explaining > 0);
+    ShowStatus(sentences, !report.notes.empty() && report.notes.front().explainsCounts);
 }
 
 // An emptied box, so that an earlier result cannot pass for this one; the notes tell why every argument
