@@ -139,8 +139,9 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
         sentence.Quote(where) << " ends in \"=\".";
         break;
     case InputNote::ValueEndsInEquals:
-        sentence << "Argument " << where.argument << " (";
-        sentence.Quote(where) << ") is dropped: its value is not empty, but ends in \"=\"";
+        // Short enough for the status line with a long quote: the quote shows the value.
+        sentence << "Argument " << where.argument << " is dropped for its last \"=\": ";
+        sentence.Quote(where);
         AndMore(sentence, count, " is)", " are)");
         sentence << ".";
         break;
