@@ -115,21 +115,29 @@ function convertedName(name) {
 }
 
 let worker = null;
-let downloadUrl = null;
+
+// Offers `blob` as a download named `name` through the link `id`.
+function offer(id, blob, name, caption) {
+  const link = element(id);
+  if (link.href) {
+    URL.revokeObjectURL(link.href);
+  }
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.textContent = caption;
+  link.hidden = false;
+  return link;
+}
 
 function fileFinished(file, data) {
   const progress = element('progress');
   progress.hidden = true;
-  const link = element('download');
-  if (downloadUrl) {
-    URL.revokeObjectURL(downloadUrl);
+  const name = convertedName(file.name);
+  if (data.messages) {
+    offer('download-messages', data.messageFile, `${name}.messages.txt`, 'Download the messages');
   }
-  downloadUrl = URL.createObjectURL(data.result);
-  link.href = downloadUrl;
-  link.download = convertedName(file.name);
-  link.textContent = `Download ${link.download}`;
+  const link = offer('download', data.result, name, `Download ${name}`);
   link.dataset.milliseconds = String(performance.now() - page.started);
-  link.hidden = false;
   const list = element('messages');
   list.replaceChildren();
   const lines = data.messages.split('\n');
@@ -154,6 +162,7 @@ function convertFile(file) {
   page.started = performance.now();
   element('file').disabled = true;
   element('download').hidden = true;
+  element('download-messages').hidden = true;
   element('messages').replaceChildren();
   const progress = element('progress');
   progress.max = file.size;

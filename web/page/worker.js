@@ -38,6 +38,7 @@ function morvaneWorker() {
   async function convert({ module, file, pathForm, keep, notes }) {
     const reader = new FileReaderSync();
     const results = [];
+    const messageBytes = [];
     let messages = '';
     let position = 0;
     let told = 0;
@@ -67,7 +68,9 @@ function morvaneWorker() {
         results.push(new Blob([new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0)]));
       },
       messages(at, size) {
-        messages += decoder.decode(new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0));
+        const bytes = new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0);
+        messageBytes.push(new Blob([bytes]));
+        messages += decoder.decode(bytes);
       },
     };
     // A new instance for each file: one that trapped is never used again.
@@ -86,7 +89,13 @@ function morvaneWorker() {
       exports.mv_out_of_memory(written);
       status = 2;
     }
-    postMessage({ done: true, status, result: new Blob(results), messages, size: file.size });
+    postMessage({
+      done: true,
+      status,
+      result: new Blob(results),
+      messages,
+      messageFile: new Blob(messageBytes, { type: 'text/plain' }),
+    });
   }
 
   self.onmessage = ({ data }) => {
