@@ -333,8 +333,9 @@ def case_requests():
             made = requests_of(driver, base)
             foreign = [url for url in made if not url.startswith((base, "blob:"))]
             check(foreign == [], f"{base}: requests beyond the page's files: {foreign}")
-            files = sorted({url[len(base):].split("?")[0] for url in made if url.startswith(base)})
-            check(files == ["icon.svg", "index.html", "module-simd128.js", "morvane.css", "morvane.js", "worker.js"],
+            # The icon, the browser's own request, may come later or not at all.
+            files = sorted({url[len(base):].split("?")[0] for url in made if url.startswith(base)} - {"icon.svg"})
+            check(files == ["index.html", "module-simd128.js", "morvane.css", "morvane.js", "worker.js"],
                   f"{base}: the page asked for {files}")
             errors = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
             check(errors == [], f"{base}: the console has errors: {errors}")

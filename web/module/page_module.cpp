@@ -1,8 +1,8 @@
 // The page's module: the window's conversion of a text box and the filter's
 // line mode over a file, exported to the page's script. The line mode is the
-// filter's own code (its line reader, conversion of lines and output); only
-// the loop that runs it on one thread, which the filter keeps beside its
-// threads, is written here again.
+// filter's own code (its lines, their conversion and its output); only the
+// cutting of the file into blocks of whole lines is written here again, as the
+// page hands the file over a piece at a time rather than being read from.
 #include "converted.h"
 #include "line_reader.h"
 #include "options.h"
@@ -11,11 +11,12 @@
 
 #include <morvane/conversion.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,6 @@ extern "C" void __cxa_throw(void* /*thrown*/, void* /*type*/, void (*)(void*) /*
 #define MORVANE_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 #define MORVANE_IMPORT(name) extern "C" __attribute__((import_module("page"), import_name(#name)))
 
-/// Reads up to `room` bytes of the file into `into`: the count, 0 at its end, or -1 when it cannot be read.
-MORVANE_IMPORT(read) std::int32_t PageRead(char* into, std::uint32_t room);
 /// Takes `size` bytes of results, to be written into the download as they are.
 MORVANE_IMPORT(results) void PageResults(const char* bytes, std::uint32_t size);
 /// Takes `size` bytes of messages: whole lines, each ending in "\n".
@@ -91,35 +90,6 @@ std::u16string Widened(std::string_view ascii)
 {
     return {ascii.begin(), ascii.end()};
 }
-
-// A read that refuses a line longer than kLongestText, so that the block
-// holding it stays bounded.
-class BoundedRead {
-public:
-    cli::Got operator()(char* into, std::size_t room)
-    {
-        const std::int32_t got =
-            PageRead(into, static_cast<std::uint32_t>(room > kReadUnit ? kReadUnit : room));
-        if (got < 0) {
-            return {0, EIO};
-        }
-        const auto size = static_cast<std::size_t>(got);
-        const char* const past = cli::PastLastLine(into, size);
-        unended_ = past == nullptr ? unended_ + size : static_cast<std::size_t>(into + size - past);
-        if (unended_ > kLongestText) {
-            tooLong_ = true;
-            return {0, EFBIG};
-        }
-        return {size, 0};
-    }
-    [[nodiscard]] bool TooLong() const { return tooLong_; }
-
-private:
-    // One read at a time into the page's memory.
-    static constexpr std::size_t kReadUnit = std::size_t{1} << 20;
-    std::size_t unended_ = 0;
-    bool tooLong_ = false;
-};
 
 // What a line longer than kLongestText is told, after the lines before it.
 std::string TooLongLine()
@@ -188,35 +158,133 @@ MORVANE_EXPORT(mv_box_too_long) const char* BoxTooLong()
     return "Not enough memory to convert this address; both boxes are as they were.";
 }
 
-/// The filter's line mode over the file the page reads, one block at a time; returns the filter's exit
-/// status: 0 when every line had a result, 1 when some had none, 2 when it stopped.
-MORVANE_EXPORT(mv_convert_lines)
-std::int32_t ConvertLines(std::int32_t pathForm, std::int32_t keep, std::int32_t notes)
-{
-    const cli::Settings settings{pathForm != 0 ? Mode::PathForm : Mode::TrimOnly, keep != 0, notes != 0};
-    const auto write = [](std::string_view bytes) {
-        PageResults(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-        return 0;
-    };
-    cli::Output output(write, Say);
-    linesWritten = 0;
-    BoundedRead read;
-    cli::BlockReader reader([&read](char* into, std::size_t room) { return read(into, room); });
-    cli::Block block;
-    cli::Batch batch;
-    for (;;) {
-        if (reader.Next(block) != 0) {
-            output.Tell(cli::Label::Line, 1, read.TooLong() ? TooLongLine() : std::string(cli::kReadError));
+namespace {
+
+// The file's lines, fed a piece at a time as the page reads it: the whole lines converted in blocks of the
+// filter's size, as the filter converts them, and the unended line after them kept for the next piece.
+class Lines {
+public:
+    explicit Lines(const cli::Settings& settings) : settings_(settings), output_(WriteResults, Say) {}
+
+    // Room for `size` more bytes, behind those kept.
+    char* Room(std::size_t size)
+    {
+        if (bytes_.size() - kept_ < size) {
+            bytes_.resize(kept_ + size);
+        }
+        return bytes_.data() + kept_;
+    }
+
+    // Converts the lines that end among the kept bytes and `size` more written into Room, and all of them
+    // when `last`; false when the line left unended is longer than kLongestText, which is then told.
+    bool Feed(std::size_t size, bool last)
+    {
+        const std::string_view all(bytes_.data(), kept_ + size);
+        std::size_t done = 0;
+        while (done < all.size()) {
+            const std::string_view rest = all.substr(done);
+            const std::size_t length = Block(rest, last);
+            if (length == 0) {
+                break;
+            }
+            Convert(rest.substr(0, length));
+            done += length;
+        }
+        kept_ = all.size() - done;
+        if (kept_ > kLongestText) {
+            output_.Tell(cli::Label::Line, 1, TooLongLine());
+            stopped_ = true;
+            return false;
+        }
+        std::memmove(bytes_.data(), bytes_.data() + done, kept_);
+        if (bytes_.size() > 2 * kPiece && kept_ < kPiece) {
+            // After a long line the memory goes back.
+            std::string(bytes_.data(), kept_).swap(bytes_);
+        }
+        return true;
+    }
+
+    // The filter's exit status: 0 when every line had a result, 1 when some had none, 2 when it stopped.
+    [[nodiscard]] int Status() const
+    {
+        if (stopped_) {
             return cli::kTrouble;
         }
-        if (block.size == 0) {
-            return output.SomeWithoutResult() ? cli::kSomeWithoutResult : cli::kAllConverted;
-        }
-        batch.Clear(reader.BlockSize());
-        cli::ConvertLines(block.Lines(), settings, batch);
-        (void)output.Write(batch, cli::Label::Line);
-        linesWritten += static_cast<std::uint32_t>(batch.inputs);
+        return output_.SomeWithoutResult() ? cli::kSomeWithoutResult : cli::kAllConverted;
     }
+
+private:
+    // The bytes the page reads at once, about: room for them is kept between pieces.
+    static constexpr std::size_t kPiece = std::size_t{8} << 20;
+
+    // The length of the next block of whole lines at the start of `rest`: up to the last line end within
+    // the filter's block size, or the end of the first line longer than that; 0 when no line ends in it.
+    static std::size_t Block(std::string_view rest, bool last)
+    {
+        const std::size_t window = rest.size() < cli::kBlockSize ? rest.size() : cli::kBlockSize;
+        const char* past = cli::PastLastLine(rest.data(), window);
+        if (past == nullptr && rest.size() > window) {
+            const void* end = std::memchr(rest.data() + window, '\n', rest.size() - window);
+            past = end == nullptr ? nullptr : static_cast<const char*>(end) + 1;
+        }
+        if (past == nullptr) {
+            return last ? rest.size() : 0;
+        }
+        return static_cast<std::size_t>(past - rest.data());
+    }
+
+    void Convert(std::string_view lines)
+    {
+        batch_.Clear(cli::kBlockSize);
+        cli::ConvertLines(lines, settings_, batch_);
+        (void)output_.Write(batch_, cli::Label::Line);
+        linesWritten += static_cast<std::uint32_t>(batch_.inputs);
+    }
+
+    static int WriteResults(std::string_view bytes)
+    {
+        PageResults(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        return 0;
+    }
+
+    cli::Settings settings_;
+    cli::Output output_;
+    cli::Batch batch_;
+    std::string bytes_;
+    std::size_t kept_ = 0;
+    bool stopped_ = false;
+};
+
+std::optional<Lines> lines;
+
+} // namespace
+
+/// Starts the filter's line mode on a file, with the filter's options: mv_lines_begin(1, 0, 0) is
+/// morvane-cli with no option.
+MORVANE_EXPORT(mv_lines_begin) void LinesBegin(std::int32_t pathForm, std::int32_t keep, std::int32_t notes)
+{
+    linesWritten = 0;
+    lines.emplace(cli::Settings{pathForm != 0 ? Mode::PathForm : Mode::TrimOnly, keep != 0, notes != 0});
+}
+
+/// Room for the next `size` bytes of the file: a pointer to write them to before mv_lines_feed.
+MORVANE_EXPORT(mv_lines_room) char* LinesRoom(std::uint32_t size)
+{
+    return lines->Room(size);
+}
+
+/// Converts the lines the `size` bytes written into the room end, and the rest when `last`; 0 when the file
+/// cannot go on, its message told.
+MORVANE_EXPORT(mv_lines_feed) std::int32_t LinesFeed(std::uint32_t size, std::int32_t last)
+{
+    return lines->Feed(size, last != 0) ? 1 : 0;
+}
+
+/// The filter's exit status for the file: 0 when every line had a result, 1 when some had none, 2 when it
+/// stopped.
+MORVANE_EXPORT(mv_lines_status) std::int32_t LinesStatus()
+{
+    return lines->Status();
 }
 
 /// Where the count of lines written lies in memory, to be read after a trap: mv_lines_written() -> a pointer.

@@ -64,9 +64,9 @@ const element = (id) => document.getElementById(id);
 // The instance for the box; the imports for files are never called through it.
 async function newBoxInstance() {
   const none = () => {
-    throw new WebAssembly.RuntimeError('the box reads no file');
+    throw new WebAssembly.RuntimeError('the box converts no file');
   };
-  page.box = await morvaneInstance(page.module, { read: none, results: none, messages: none });
+  page.box = await morvaneInstance(page.module, { results: none, messages: none });
 }
 
 function showStatus(sentences) {
@@ -137,7 +137,9 @@ function fileFinished(file, data) {
     offer('download-messages', data.messageFile, `${name}.messages.txt`, 'Download the messages');
   }
   const link = offer('download', data.result, name, `Download ${name}`);
+  // For the benchmark: the time the user waited, and the module's share of it.
   link.dataset.milliseconds = String(performance.now() - page.started);
+  link.dataset.converting = String(data.converting);
   const list = element('messages');
   list.replaceChildren();
   const lines = data.messages.split('\n');

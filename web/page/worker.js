@@ -29,43 +29,34 @@ async function morvaneInstance(module, page) {
   return instance.exports;
 }
 
-// The worker: converts the file it is sent, in blocks, and sends back progress, messages and the result.
+// The worker: converts the file it is sent, a piece at a time, reading the next piece while the module
+// converts one, and sends back progress, the result and the messages.
 function morvaneWorker() {
   const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
-  // Progress is sent at most this often, in bytes read.
-  const progressStep = 4 << 20;
+  // The bytes read at once: fewer reads cost less, and the module holds about this much. The first pieces are
+  // smaller, so that converting starts soon and the next reads go on meanwhile.
+  const firstPiece = 1 << 20;
+  const piece = 8 << 20;
+  // The result is gathered into Blobs of about this size: a Blob made costs a call to the browser.
+  const resultPart = 16 << 20;
 
   async function convert({ module, file, pathForm, keep, notes }) {
-    const reader = new FileReaderSync();
     const results = [];
+    let gathered = new Uint8Array(resultPart);
+    let used = 0;
     const messageBytes = [];
     let messages = '';
-    let position = 0;
-    let told = 0;
     let exports = null;
     const page = {
-      read(into, room) {
-        const end = Math.min(file.size, position + (room >>> 0));
-        if (end <= position) {
-          return 0;
-        }
-        let bytes;
-        try {
-          bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, end)));
-        } catch {
-          return -1;
-        }
-        new Uint8Array(exports.memory.buffer, into >>> 0, bytes.length).set(bytes);
-        position += bytes.length;
-        if (position - told >= progressStep) {
-          told = position;
-          postMessage({ progress: position, size: file.size });
-        }
-        return bytes.length;
-      },
       results(at, size) {
-        // A Blob holds its own copy, which the browser may keep on disk.
-        results.push(new Blob([new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0)]));
+        const bytes = new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0);
+        if (used + bytes.length > gathered.length) {
+          results.push(new Blob([gathered.subarray(0, used)]));
+          gathered = new Uint8Array(Math.max(resultPart, bytes.length));
+          used = 0;
+        }
+        gathered.set(bytes, used);
+        used += bytes.length;
       },
       messages(at, size) {
         const bytes = new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0);
@@ -77,21 +68,47 @@ function morvaneWorker() {
     exports = await morvaneInstance(module, page);
     const writtenAt = exports.mv_lines_written() >>> 0;
     let status;
+    let converting = 0; // milliseconds in the module
     try {
-      status = exports.mv_convert_lines(pathForm ? 1 : 0, keep ? 1 : 0, notes ? 1 : 0);
+      exports.mv_lines_begin(pathForm ? 1 : 0, keep ? 1 : 0, notes ? 1 : 0);
+      let position = 0;
+      let size = firstPiece;
+      let next = file.slice(0, size).arrayBuffer();
+      for (;;) {
+        const bytes = new Uint8Array(await next);
+        position += bytes.length;
+        const last = position >= file.size || bytes.length === 0;
+        if (!last) {
+          size = Math.min(2 * size, piece);
+          next = file.slice(position, position + size).arrayBuffer();
+        }
+        // The room first: making it may grow the memory, which detaches the buffer it had.
+        const room = exports.mv_lines_room(bytes.length) >>> 0;
+        new Uint8Array(exports.memory.buffer, room, bytes.length).set(bytes);
+        const started = performance.now();
+        const fed = exports.mv_lines_feed(bytes.length, last ? 1 : 0);
+        converting += performance.now() - started;
+        if (!fed || last) {
+          break;
+        }
+        postMessage({ progress: position, size: file.size });
+      }
+      status = exports.mv_lines_status();
     } catch (error) {
       if (!(error instanceof WebAssembly.RuntimeError)) {
         throw error;
       }
+      // The lines written so far are in the download; the message names the next one.
       const written = new Uint32Array(exports.memory.buffer, writtenAt, 1)[0];
-      const fresh = await morvaneInstance(module, page);
-      exports = fresh;
+      exports = await morvaneInstance(module, page);
       exports.mv_out_of_memory(written);
       status = 2;
     }
+    results.push(new Blob([gathered.subarray(0, used)]));
     postMessage({
       done: true,
       status,
+      converting,
       result: new Blob(results),
       messages,
       messageFile: new Blob(messageBytes, { type: 'text/plain' }),
