@@ -2,7 +2,7 @@
 """The page in headless Chromium, through Selenium and Debian's chromium-driver.
 
 Usage: web_test.py CASE PAGE CLI WORK
-  CASE  one of the cases below (box, new-mode, status, files, drop, requests, dark, screenshot)
+  CASE  one of the cases below (box, new-mode, status, files, drop, requests, dark, screenshot, limits)
   PAGE  the built page's folder;  CLI  morvane-cli;  WORK  a folder for downloads and scratch files
 With MORVANE_SCREENSHOTS=DIR the screenshot case saves there, else in WORK.
 """
@@ -378,8 +378,43 @@ def case_screenshot():
         driver.quit()
 
 
+def case_limits():
+    """A line or a box text too long for the page is refused with a message naming it, the rest as before."""
+    downloads = WORK / "downloads"
+    downloads.mkdir(exist_ok=True)
+    driver = browser(downloads)
+    try:
+        open_page(driver, page_url())
+        path = WORK / "long.txt"
+        path.write_bytes(b"p?a=1&b=\r\np?" + b"k=v&" * (4 << 20) + b"z=1\np?c=1\n")
+        got, messages, listed = converted_by_page(driver, path, downloads, (False, False, False))
+        check(got == b"p//a/1\r\n", f"the lines before the long one are converted: {got[:40]!r}")
+        check(listed == ["morvane-cli: line 2: longer than the 16 MiB a line may have here"], f"the message: {listed}")
+        check(messages == b"morvane-cli: line 2: longer than the 16 MiB a line may have here\n", f"the messages: {messages!r}")
+        status_text = driver.find_element(By.ID, "file-status").get_property("textContent")
+        check(status_text == "long.txt: The conversion stopped. 1 message.", f"the file's status: {status_text!r}")
+        # The box: both boxes stay as they were.
+        driver.execute_script("document.getElementById('upper').value = 'p?a=1&'.repeat(3 << 20);"
+                              "document.getElementById('lower').value = 'before';")
+        driver.find_element(By.ID, "trim").click()
+        check(status(driver) == "Not enough memory to convert this address; both boxes are as they were.",
+              f"a box text too long: {status(driver)!r}")
+        check(value(driver, "lower") == "before" and len(value(driver, "upper")) == 6 * (3 << 20),
+              "a box text too long leaves both boxes")
+        driver.execute_script("document.getElementById('upper').value = 'p?a=1&b='")
+        driver.find_element(By.ID, "trim").click()
+        check((value(driver, "lower"), status(driver)) == ("p//a/1", "Dropped 1 empty argument; kept 1."),
+              "the box converts after a text too long")
+        # What the module cannot go on from is a trap, never a write through a null pointer.
+        trapped = driver.execute_script(
+            "try { page.box.mv_box_sentence(1000000); return 'no trap'; } catch (e) { return e.constructor.name; }")
+        check(trapped == "RuntimeError", f"an index past the sentences: {trapped}")
+    finally:
+        driver.quit()
+
+
 CASES = {"box": case_box, "new-mode": case_new_mode, "status": case_status, "files": case_files,
-         "drop": case_drop, "requests": case_requests, "dark": case_dark, "screenshot": case_screenshot}
+         "drop": case_drop, "requests": case_requests, "dark": case_dark, "screenshot": case_screenshot, "limits": case_limits}
 CASES[CASE]()
 if failures:
     print(f"{len(failures)} checks failed", file=sys.stderr)

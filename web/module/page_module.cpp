@@ -187,14 +187,17 @@ public:
             if (length == 0) {
                 break;
             }
+            // A block longer than the filter's is one line.
+            if (length > cli::kBlockSize &&
+                cli::FirstLine(rest.substr(0, length)).text.size() > kLongestText) {
+                return Stop();
+            }
             Convert(rest.substr(0, length));
             done += length;
         }
         kept_ = all.size() - done;
         if (kept_ > kLongestText) {
-            output_.Tell(cli::Label::Line, 1, TooLongLine());
-            stopped_ = true;
-            return false;
+            return Stop();
         }
         std::memmove(bytes_.data(), bytes_.data() + done, kept_);
         if (bytes_.size() > 2 * kPiece && kept_ < kPiece) {
@@ -231,6 +234,14 @@ private:
             return last ? rest.size() : 0;
         }
         return static_cast<std::size_t>(past - rest.data());
+    }
+
+    // Tells of the line after those written, too long to convert; false.
+    bool Stop()
+    {
+        output_.Tell(cli::Label::Line, 1, TooLongLine());
+        stopped_ = true;
+        return false;
     }
 
     void Convert(std::string_view lines)
