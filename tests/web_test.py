@@ -321,6 +321,7 @@ def case_requests():
     driver = browser(WORK)
     try:
         for base in (PAGE.as_uri() + "/", f"http://127.0.0.1:{server.server_port}/"):
+            before = len(failures)
             driver.get_log("performance")
             open_page(driver, base + "index.html")
             driver.find_element(By.ID, "upper").send_keys("p?a=1&b=")
@@ -339,7 +340,8 @@ def case_requests():
                   f"{base}: the page asked for {files}")
             errors = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
             check(errors == [], f"{base}: the console has errors: {errors}")
-            print(f"{base}: works, and asks for nothing but its own files")
+            if len(failures) == before:
+                print(f"{base}: works, and asks for nothing but its own files: {', '.join(files)}")
     finally:
         driver.quit()
         server.shutdown()
