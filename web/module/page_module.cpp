@@ -40,10 +40,13 @@ void operator delete(void* memory, std::size_t /*size*/) noexcept
 {
     std::free(memory);
 }
+// The C++ runtime's names for a throw, which the library's templates call.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" void* __cxa_allocate_exception(std::size_t /*size*/)
 {
     __builtin_trap();
 }
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" void __cxa_throw(void* /*thrown*/, void* /*type*/, void (*)(void*) /*destroy*/)
 {
     __builtin_trap();

@@ -5,6 +5,7 @@
 #include "internal.h"
 #include "properties.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +25,7 @@ std::basic_string<CharT> Draw(std::mt19937& random, const std::vector<CharT>& un
 {
     const std::size_t longest = random() % 8 == 0 ? 600 : 80;
     std::basic_string<CharT> text(random() % (longest + 1), CharT{});
-    for (CharT& unit : text) {
-        unit = units[random() % units.size()];
-    }
+    std::generate(text.begin(), text.end(), [&] { return units[random() % units.size()]; });
     return text;
 }
 
