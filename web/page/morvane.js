@@ -133,7 +133,7 @@ function fileFinished(file, data) {
   const progress = element('progress');
   progress.hidden = true;
   const name = convertedName(file.name);
-  if (data.messages) {
+  if (data.messageCount > 0) {
     offer('download-messages', data.messageFile, `${name}.messages.txt`, 'Download the messages');
   }
   const link = offer('download', data.result, name, `Download ${name}`);
@@ -142,21 +142,20 @@ function fileFinished(file, data) {
   link.dataset.converting = String(data.converting);
   const list = element('messages');
   list.replaceChildren();
-  const lines = data.messages.split('\n');
-  lines.pop(); // each message ends in a line break
-  const shown = 1000;
-  for (const line of lines.slice(0, shown)) {
+  for (const line of data.messages) {
     const item = document.createElement('li');
     item.textContent = line;
     list.append(item);
   }
-  if (lines.length > shown) {
+  const more = data.messageCount - data.messages.length;
+  if (more > 0) {
     const item = document.createElement('li');
-    item.textContent = `… and ${lines.length - shown} more messages.`;
+    item.textContent = `… and ${more} more messages.`;
     list.append(item);
   }
   const outcome = ['Every line was converted.', 'Some lines had no result.', 'The conversion stopped.'][data.status];
-  element('file-status').textContent = `${file.name}: ${outcome} ${lines.length} ${lines.length === 1 ? 'message' : 'messages'}.`;
+  const count = data.messageCount;
+  element('file-status').textContent = `${file.name}: ${outcome} ${count} ${count === 1 ? 'message' : 'messages'}.`;
   element('file').disabled = false;
 }
 

@@ -39,13 +39,16 @@ function morvaneWorker() {
   const piece = 8 << 20;
   // The result is gathered into Blobs of about this size: a Blob made costs a call to the browser.
   const resultPart = 16 << 20;
+  // The messages the page lists; all of them are in their download.
+  const listed = 1000;
 
   async function convert({ module, file, pathForm, keep, notes }) {
     const results = [];
     let gathered = new Uint8Array(resultPart);
     let used = 0;
     const messageBytes = [];
-    let messages = '';
+    const messages = [];
+    let messageCount = 0;
     let exports = null;
     const page = {
       results(at, size) {
@@ -61,7 +64,11 @@ function morvaneWorker() {
       messages(at, size) {
         const bytes = new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0);
         messageBytes.push(new Blob([bytes]));
-        messages += decoder.decode(bytes);
+        // Each call brings whole lines.
+        const lines = decoder.decode(bytes).split('\n');
+        lines.pop();
+        messageCount += lines.length;
+        messages.push(...lines.slice(0, Math.max(0, listed - messages.length)));
       },
     };
     // A new instance for each file: one that trapped is never used again.
@@ -111,6 +118,7 @@ function morvaneWorker() {
       converting,
       result: new Blob(results),
       messages,
+      messageCount,
       messageFile: new Blob(messageBytes, { type: 'text/plain' }),
     });
   }
