@@ -2,7 +2,8 @@
 """The page in headless Chromium, through Selenium and Debian's chromium-driver.
 
 Usage: web_test.py CASE PAGE CLI WORK
-  CASE  one of the cases below (box, new-mode, status, files, drop, requests, dark, screenshot, limits)
+  CASE  one of the cases below (box, new-mode, status, files, drop, requests, dark, screenshot, limits,
+        progress)
   PAGE  the built page's folder;  CLI  morvane-cli;  WORK  a folder for downloads and scratch files
 With MORVANE_SCREENSHOTS=DIR the screenshot case saves there, else in WORK.
 """
@@ -415,8 +416,36 @@ def case_limits():
         driver.quit()
 
 
+def case_progress():
+    """A large file shows its progress as it is read, a piece after another, before the download is offered."""
+    downloads = WORK / "downloads"
+    downloads.mkdir(exist_ok=True)
+    path = WORK / "large.txt"
+    line = b"https://shop.example.com/list?cat=4&f%5Bsize%5D=12&sort=&page=3\r\n"
+    path.write_bytes(line * ((40 << 20) // len(line)))
+    driver = browser(downloads)
+    try:
+        open_page(driver, page_url())
+        driver.execute_script(
+            "window.seen = []; const bar = document.getElementById('progress');"
+            "new MutationObserver(() => { if (!bar.hidden) window.seen.push(bar.value); })"
+            ".observe(bar, {attributes: true, attributeFilter: ['value']});")
+        got, _, listed = converted_by_page(driver, path, downloads, (False, False, False))
+        with open(path, "rb") as given:
+            expected = subprocess.run([CLI, "--jobs", "1"], stdin=given, capture_output=True).stdout
+        check(got == expected, "the large file converts as the filter converts it")
+        seen = [value for value in driver.execute_script("return window.seen") if value > 0]
+        size = path.stat().st_size
+        check(len(seen) >= 4 and seen == sorted(seen) and seen[-1] < size,
+              f"progress shown on the way: {seen} of {size}")
+        check(driver.find_element(By.ID, "progress").get_property("hidden"), "the progress bar goes once done")
+    finally:
+        driver.quit()
+
+
 CASES = {"box": case_box, "new-mode": case_new_mode, "status": case_status, "files": case_files,
-         "drop": case_drop, "requests": case_requests, "dark": case_dark, "screenshot": case_screenshot, "limits": case_limits}
+         "drop": case_drop, "requests": case_requests, "dark": case_dark, "screenshot": case_screenshot, "limits": case_limits,
+         "progress": case_progress}
 CASES[CASE]()
 if failures:
     print(f"{len(failures)} checks failed", file=sys.stderr)
