@@ -89,11 +89,6 @@ int Say(std::string_view bytes)
     return 0;
 }
 
-std::u16string Widened(std::string_view ascii)
-{
-    return {ascii.begin(), ascii.end()};
-}
-
 // What a line longer than kLongestText is told, after the lines before it.
 std::string TooLongLine()
 {
@@ -126,7 +121,7 @@ MORVANE_EXPORT(mv_box_convert) std::int32_t BoxConvert(std::int32_t pathForm)
         return 0;
     }
     answer.result = std::move(*explained.result);
-    answer.sentences.push_back(Widened(Summarize(explained.report)));
+    answer.sentences.push_back(Summarize<char16_t>(explained.report));
     for (const Note& note : explained.report.notes) {
         answer.sentences.push_back(Describe(note, input));
     }

@@ -39,13 +39,13 @@ void CheckKernels(const std::basic_string<CharT>& text)
     scan::ClassifyInto(scan::kPortable, window.data(), expected);
     for (const Mode mode : {Mode::TrimOnly, Mode::PathForm}) {
         std::vector<CharT> portable(ConvertedBound(text.size(), mode));
-        const auto reference = ConvertIntoWith(scan::kPortable, text, mode, portable.data());
+        const auto reference = internal::ConvertIntoWith(scan::kPortable, text, mode, portable.data());
         for (const scan::Kernel* kernel : scan::Supported()) {
             scan::Classes masks;
             scan::ClassifyInto(*kernel, window.data(), masks);
             Require(masks == expected, "a kernel classifies a window as the portable one does");
             std::vector<CharT> into(ConvertedBound(text.size(), mode));
-            const auto written = ConvertIntoWith(*kernel, text, mode, into.data());
+            const auto written = internal::ConvertIntoWith(*kernel, text, mode, into.data());
             Require(written.has_value() == reference.has_value(), "a kernel agrees on a result");
             if (written) {
                 Require(std::equal(into.begin(), into.begin() + static_cast<std::ptrdiff_t>(*written),
