@@ -100,6 +100,13 @@ depends=$(field morvane Depends)
 grep -q 'libstdc++6' <<<"$depends" || fail "Depends lacks the C++ library: $depends"
 [ "$("$root/usr/bin/morvane-cli" 'page?a=1&b=')" = 'page//a/1' ] || fail "the packaged morvane-cli"
 [ "$("$root/usr/bin/morvane-cli" --version)" = "morvane-cli $version" ] || fail "morvane-cli --version is not $version"
+# A build that made the page packages it with its manual.
+if [ -e "$build/web/page/index.html" ]; then
+    has morvane usr/share/morvane/web/index.html
+    documents morvane docs/page.md
+else
+    [ ! -e "$root/usr/share/doc/morvane/page.md.gz" ] || fail "a build without the page packages its manual"
+fi
 programs=(morvane-cli)
 pages=(morvane-cli)
 if [ "$window" = window ]; then
