@@ -161,10 +161,12 @@ private slots:
                 return g.status->fontMetrics().horizontalAdvance(a) <
                        g.status->fontMetrics().horizontalAdvance(b);
             });
-        QVERIFY2(StatusLine::Fitted({summary, longest, longest}, g.status->fontMetrics(),
-                                    g.status->contentsRect().width())
-                     .startsWith(summary + u' '),
-                 qPrintable(summary));
+        using Need = StatusLine::Need;
+        QVERIFY2(
+            StatusLine::Fitted({{summary, Need::Summary}, {longest, Need::Remark}, {longest, Need::Remark}},
+                               g.status->fontMetrics(), g.status->contentsRect().width())
+                .startsWith(summary + u' '),
+            qPrintable(summary));
 
         // Every sentence on one line of the status line, inside the window.
         QVERIFY(grown.rect().contains(g.status->geometry()));

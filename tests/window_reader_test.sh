@@ -205,11 +205,15 @@ EOF
     # Alt+T without a result, from the lower box.
     from_activation=$(wc -l <"$work/orca.log")
     activation "$(reason "")" alt+t
-    # With a result and notes, from the upper box.
+    # With a result and notes, from the upper box: every sentence is said,
+    # the summary too, which the line shows only behind its count.
     paste_address 'login?next=/cart?id=5&ref='
     from_activation=$(wc -l <"$work/orca.log")
-    activation "" alt+t
+    activation 'Dropped 1 empty argument; kept 1. Argument 1 loses "?id=5" behind a second "?".' alt+t
     notes=$shown
+    paste_address "$(printf 'https://ex.com/p?a=1\nhttps://ex.com/q?b=2\nhttps://ex.com/r?c=3')"
+    from_activation=$(wc -l <"$work/orca.log")
+    activation 'No empty argument dropped; kept 1. The input has 3 lines; they count as one address. Argument 1 loses "?b=2\nhttps://ex.com/..." behind a second "?".' alt+t
     paste_address 'page?a=1&b='
     from_activation=$(wc -l <"$work/orca.log")
     activation "" alt+t
@@ -255,10 +259,17 @@ drawn() {
     drawn_is 'p?a=1&q=x&&y=1' "$(reason 'p?a=1&q=x&&y=1')"
     # Quoted text that looks like markup.
     drawn_is 'p?a=1&<i>flag</i>' "$(reason 'p?a=1&<i>flag</i>')"
-    # A result: its summary, and its notes counted when they do not fit
-    # beside it (at the default font, DejaVu Sans 9 pt).
-    drawn_is 'p?a=1&c=x=<b>y' 'No empty argument dropped; kept 2. (+1 note: Shift+F1)'
-    drawn_is 'p?a=1&c=x=<b>y&d=2#top' 'No empty argument dropped; kept 3. (+2 notes: Shift+F1)'
+    # A result: its summary alone when nothing else is told; when not every
+    # sentence fits (at the default font, DejaVu Sans 9 pt), text that is lost
+    # comes first, and the summary is counted with the other notes.
+    drawn_is 'page?a=1&b=' 'Dropped 1 empty argument; kept 1.'
+    drawn_is 'https://shop.example/login?next=/cart?id=5&ref=' \
+        'Argument 1 loses "?id=5" behind a second "?". (+1 note: Shift+F1)'
+    drawn_is 'p?a=1&c=x=<b>y' 'Argument 2 loses "=<b>y" behind a second "=". (+1 note: Shift+F1)'
+    drawn_is 'p?a=1&c=x=<b>y&d=2#top' 'Argument 2 loses "=<b>y" behind a second "=". (+2 notes: Shift+F1)'
+    # A pasted list of addresses, which all count as one.
+    drawn_is "$(printf 'https://ex.com/p?a=1\nhttps://ex.com/q?b=2\nhttps://ex.com/r?c=3')" \
+        'The input has 3 lines; they count as one address. (+2 notes: Shift+F1)'
     # "b=" looks empty: the note that says why it is kept shows in place of
     # the summary that would seem to contradict it.
     drawn_is 'p?a=1&b=#top' 'Argument 2 is kept: "#top" hides its empty value. (+1 note: Shift+F1)'

@@ -162,35 +162,38 @@ try {
     }
     ShowResult(*explained.result, explained.report, input);
 } catch (const std::bad_alloc&) {
-    ShowStatus({QString::fromLatin1(kOutOfMemory)});
+    ShowStatus({{QString::fromLatin1(kOutOfMemory)}});
 }
 
 // The summary of what was kept and dropped, then a sentence for each note.
 void Form1::ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input)
 {
     const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    QStringList sentences{QString::fromStdString(morvane::Summarize(report))};
-    for (const morvane::Note& note : report.notes) {
-        sentences << QString::fromStdU16String(morvane::Describe(note, input));
+    QList<StatusLine::Sentence> sentences{
+        {QString::fromStdString(morvane::Summarize(report)), StatusLine::Need::Summary}};
+    for (std::size_t i = 0; i < report.notes.size(); ++i) {
+        const morvane::Note& note = report.notes[i];
+        sentences.append({QString::fromStdU16String(morvane::Describe(note, input)),
+                          StatusLine::NeedOf(note.kind, i < report.explaining)});
     }
     Text2->setPlainText(shown);
-    ShowStatus(sentences, report.explaining > 0);
+    ShowStatus(sentences);
 }
 
 // An emptied box, so that an earlier result cannot pass for this one.
 void Form1::ShowNoResult(const std::u16string& sentence)
 {
     Text2->clear();
-    ShowStatus({QString::fromStdU16String(sentence)});
+    ShowStatus({{QString::fromStdU16String(sentence)}});
 }
 
 // The line announces itself; the lower box's description carries the same
 // sentences for whoever reaches the box later, and the What's This of
 // either box shows them all, one to a line, to a keyboard user who cannot
 // point at the line's tooltip.
-void Form1::ShowStatus(const QStringList& sentences, bool noteLeads)
+void Form1::ShowStatus(const QList<StatusLine::Sentence>& sentences)
 {
-    lblStatus->Show(sentences, noteLeads);
+    lblStatus->Show(sentences);
     const QString base = QString::fromLatin1(kText2Description);
     Text2->setAccessibleDescription(lblStatus->wholeText() + u' ' + base);
     for (TextBox* box : {Text1, Text2}) {

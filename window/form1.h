@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statusline.h"
+
 #include <morvane/conversion.h>
 
 #include <QWidget>
@@ -9,7 +11,6 @@
 
 class QCheckBox;
 class QPushButton;
-class StatusLine;
 class TextBox;
 
 // The main window: an address goes into the upper box, and each activation
@@ -31,7 +32,7 @@ private:
     void KeepOutlinesVisible();
     void ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input);
     void ShowNoResult(const std::u16string& sentence);
-    void ShowStatus(const QStringList& sentences, bool noteLeads = false);
+    void ShowStatus(const QList<StatusLine::Sentence>& sentences);
 
     TextBox* Text1;
     TextBox* Text2;
