@@ -83,6 +83,11 @@ private slots:
         QApplication::setFont(before);
         const Controls g = Find(grown);
 
+        // The window is no smaller than the design at its font.
+        const QSize least = grown.size();
+        grown.resize(250, 200);
+        QCOMPARE(grown.size(), least);
+
         // One factor for the window and every control, within a pixel.
         const double scale = grown.width() / 491.0;
         qInfo("%s %g pt: window %dx%d, scale %.3f", qPrintable(QFontInfo(grown.font()).family()),
@@ -187,6 +192,7 @@ private slots:
     void fontChangeRegrows()
     {
         const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
         QApplication::setFont(QFont("Sans", 12));
         Form1 fresh;
         QTRY_COMPARE(window->size(), fresh.size());
@@ -195,19 +201,65 @@ private slots:
         QApplication::setFont(before);
         QTRY_COMPARE(window->size(), QSize(491, 362));
         QCOMPARE(c.trim->geometry(), QRect(176, 168, 81, 33));
+
+        // A window made larger than both designs keeps its size.
+        window->resize(1000, 700);
+        QApplication::setFont(QFont("Sans", 12));
+        QTRY_COMPARE(window->minimumSize(), fresh.size());
+        QCOMPARE(window->size(), QSize(1000, 700));
+        QApplication::setFont(before);
+        QTRY_COMPARE(window->minimumSize(), QSize(491, 362));
+        QCOMPARE(window->size(), QSize(1000, 700));
+        QCOMPARE(c.trim->geometry(), QRect(430, 337, 81, 33));
     }
 
-    void resizingMovesNothing()
+    // The design is the least size of the window; the room beyond it goes
+    // to the boxes and the status line, the button and New Mode keeping to
+    // the middle. At the design size nothing moves.
+    void resizing_data()
     {
-        const QRect before[] = {c.text1->geometry(), c.text2->geometry(), c.trim->geometry(),
-                                c.newMode->geometry()};
-        window->resize(800, 600);
-        QTRY_COMPARE(window->size(), QSize(800, 600));
-        const QRect after[] = {c.text1->geometry(), c.text2->geometry(), c.trim->geometry(),
-                               c.newMode->geometry()};
-        for (int i = 0; i < 4; ++i) {
-            QCOMPARE(after[i], before[i]);
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<QRect>>(
+            "places"); // Text1, Text2, cmdTrim, chkNewMode, chkURLEncode, lblStatus
+        QTest::addColumn<QString>("shown");
+        const QList<QRect> design = {{16, 24, 457, 129}, {16, 208, 457, 129}, {176, 168, 81, 33},
+                                     {336, 160, 81, 17}, {336, 184, 105, 17}, {16, 340, 457, 20}};
+        const QString lost = "Argument 1 loses " + Quoted("?id=5") + " behind a second \"?\".";
+        QTest::newRow("design") << QSize(491, 362) << QSize(491, 362) << design
+                                << lost + " (+1 note: Shift+F1)";
+        QTest::newRow("smaller") << QSize(250, 200) << QSize(491, 362) << design
+                                 << lost + " (+1 note: Shift+F1)";
+        QTest::newRow("narrower") << QSize(300, 500) << QSize(491, 500)
+                                  << QList<QRect>{{16, 24, 457, 198}, {16, 277, 457, 198}, {176, 237, 81, 33},
+                                                  {336, 229, 81, 17}, {336, 253, 105, 17}, {16, 478, 457, 20}}
+                                  << lost + " (+1 note: Shift+F1)";
+        QTest::newRow("larger") << QSize(1000, 700) << QSize(1000, 700)
+                                << QList<QRect>{{16, 24, 966, 298}, {16, 377, 966, 298}, {430, 337, 81, 33},
+                                                {590, 329, 81, 17}, {590, 353, 105, 17}, {16, 678, 966, 20}}
+                                << "Dropped 1 empty argument; kept 1. " + lost;
+    }
+
+    void resizing()
+    {
+        QFETCH(QSize, asked);
+        QFETCH(QSize, size);
+        QFETCH(QList<QRect>, places);
+        QFETCH(QString, shown);
+        c.text1->setPlainText("https://shop.example/login?next=/cart?id=5&ref=");
+        c.trim->click();
+        window->resize(asked);
+        QTRY_COMPARE(window->size(), size);
+        const QWidget* controls[] = {c.text1, c.text2, c.trim, c.newMode, c.urlEncode, c.status};
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(controls[i]->geometry(), places[i]);
+            QVERIFY(window->rect().contains(controls[i]->geometry()));
         }
+        QCOMPARE(c.status->text(), shown);
+        // Back to the design, every control at its place again.
+        window->resize(491, 362);
+        QTRY_COMPARE(c.text1->geometry(), QRect(16, 24, 457, 129));
+        QCOMPARE(c.status->geometry(), QRect(16, 340, 457, 20));
     }
 
     // Every control stands out from the window under a light palette and

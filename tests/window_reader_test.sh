@@ -238,13 +238,15 @@ drawn() {
     # drawn_is ADDRESS EXPECTED: after Alt+T on ADDRESS, the status line reads
     # EXPECTED. The line is cut from the window at its design place and read
     # at four times its size.
+    # The status line's place in the window, as WIDTHxHEIGHT+X+Y.
+    line_at=457x20+16+340
     drawn_is() {
         row=$((row + 1))
         paste_address "$1"
         xdotool key --window "$window" alt+t
         for _ in $(seq 10); do
             sleep 0.3
-            import -window "$window" -crop 457x20+16+340 +repage "$work/line-$row.png" ||
+            import -window "$window" -crop "$line_at" +repage "$work/line-$row.png" ||
                 fail "could not take the window"
             convert "$work/line-$row.png" -resize 400% "$work/line-$row-4x.png"
             read=$(tesseract "$work/line-$row-4x.png" - --psm 7 2>/dev/null | tr -d '\f' | sed '/^$/d')
@@ -279,6 +281,23 @@ drawn() {
     drawn_is "$input" 'Argument 2 ("\u202Eflag") has no "=", so it has no path form.'
     [ "$(reason "$input")" = 'Argument 2 ("\u202Eflag") has no "=", so it has no path form.' ] ||
         fail "the filter says '$(reason "$input")'"
+    # The design is the smallest the window can be: asked for less, it
+    # keeps the design's size, and the line its place.
+    xdotool windowsize --sync "$window" 250 200 2>/dev/null || xdotool windowsize "$window" 250 200
+    sleep 0.5
+    size=$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+    [ "$size" = 491x362 ] || fail "asked for 250x200, the window is $size"
+    drawn_is 'https://shop.example/login?next=/cart?id=5&ref=' \
+        'Argument 1 loses "?id=5" behind a second "?". (+1 note: Shift+F1)'
+    # Made larger, the line at the bottom grows with the window and shows
+    # every sentence.
+    xdotool windowsize --sync "$window" 1000 700 2>/dev/null || xdotool windowsize "$window" 1000 700
+    sleep 0.5
+    size=$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+    [ "$size" = 1000x700 ] || fail "asked for 1000x700, the window is $size"
+    line_at=966x20+16+678
+    drawn_is 'https://shop.example/login?next=/cart?id=5&ref=' \
+        'Dropped 1 empty argument; kept 1. Argument 1 loses "?id=5" behind a second "?".'
     if [ -n "$shots" ]; then
         import -window "$window" "$shots/window-status.png"
         # The tooltip with every sentence, over the line.

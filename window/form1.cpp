@@ -109,8 +109,8 @@ Form1::Form1(QWidget* parent)
     connect(cmdTrim, &QPushButton::clicked, this, &Form1::cmdTrim_Click);
 }
 
-// Every control keeps its design place, grown with the window's font; a
-// change of the desktop's font grows them again.
+// A change of the desktop's font grows the design again, and with it the
+// smallest the window can be.
 void Form1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -120,6 +120,12 @@ void Form1::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange) {
         KeepOutlinesVisible();
     }
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayOut();
 }
 
 // The controls the style outlines: under a dark palette their outlines would
@@ -133,16 +139,28 @@ void Form1::KeepOutlinesVisible()
     }
 }
 
+// The design, grown with the window's font, is the window's least size. A
+// window at the design size of its former font takes that of the new one; a
+// larger one keeps its size, as far as the new design allows.
 void Form1::PlaceControls()
 {
-    const double scale = DesignScale(font(), cmdTrim->text());
-    Text1->setGeometry(Scaled(kText1, scale));
-    Text2->setGeometry(Scaled(kText2, scale));
-    cmdTrim->setGeometry(Scaled(kTrim, scale));
-    chkNewMode->setGeometry(Scaled(kNewMode, scale));
-    chkURLEncode->setGeometry(Scaled(kUrlEncode, scale));
-    lblStatus->setGeometry(Scaled(kStatus, scale));
-    resize(Scaled(kClientSize, scale));
+    const bool atDesign = !design_.isValid() || size() == design_;
+    scale_ = DesignScale(font(), cmdTrim->text());
+    design_ = Scaled(kClientSize, scale_);
+    setMinimumSize(design_);
+    resize(atDesign ? design_ : size().expandedTo(design_));
+    LayOut();
+}
+
+void Form1::LayOut()
+{
+    const Places places = PlacesIn(size(), scale_);
+    Text1->setGeometry(places.text1);
+    Text2->setGeometry(places.text2);
+    cmdTrim->setGeometry(places.trim);
+    chkNewMode->setGeometry(places.newMode);
+    chkURLEncode->setGeometry(places.urlEncode);
+    lblStatus->setGeometry(places.status);
 }
 
 // A conversion that cannot get memory (a huge paste) changes neither box:

@@ -23,12 +23,14 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void cmdTrim_Click();
 
 private:
     void PlaceControls();
+    void LayOut();
     void KeepOutlinesVisible();
     void ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input);
     void ShowNoResult(const std::u16string& sentence);
@@ -40,4 +42,8 @@ private:
     QCheckBox* chkNewMode;
     QCheckBox* chkURLEncode;
     StatusLine* lblStatus;
+    // The design's growth for the window's font, and its size then; invalid
+    // until the controls are first placed.
+    double scale_ = 1;
+    QSize design_;
 };
