@@ -158,6 +158,25 @@ private slots:
                                 .arg(designed.width())
                                 .arg(designed.height())));
 
+        // The caption as drawn stands as far from the button's top edge as
+        // from its bottom one, within a pixel: the rows above its first
+        // dark pixel, against those below its last.
+        const QImage button = g.trim->grab().toImage();
+        int inkTop = -1;
+        int inkBottom = -1;
+        for (int y = 1; y < button.height() - 1; ++y) {
+            for (int x = 4; x < button.width() - 4; ++x) {
+                if (qGray(button.pixel(x, y)) < 100) {
+                    inkTop = inkTop < 0 ? y : inkTop;
+                    inkBottom = y;
+                }
+            }
+        }
+        const int below = button.height() - 1 - inkBottom;
+        QVERIFY2(
+            inkTop > 0 && std::abs(inkTop - below) <= 1,
+            qPrintable(QString("the caption has %1 px above it and %2 px below").arg(inkTop).arg(below)));
+
         // A summary stays whole beside the count of the notes after it.
         const QString summary = FromUtf8(morvane::Summarize({1000, 1000, {}}));
         const QStringList sentences = StatusSentences();
