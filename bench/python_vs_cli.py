@@ -2,7 +2,7 @@
 
 convert_many on a column of str with its default threads, against morvane-cli with its default jobs (both the
 processors this process may run on); a pandas column's .map(morvane.convert); a plain Python function doing
-only the first stage with urllib.parse; and the README's Dask recipe on two local worker processes, whose
+only the first stage with urllib.parse; and the Dask recipe of docs/python.md on two local worker processes, whose
 output must be morvane-cli's. The repetitions are interleaved and the medians compared.
 
 Usage: PYTHONPATH=BUILD/python/site /usr/bin/python3 bench/python_vs_cli.py BUILD/cli/morvane-cli [LINES] [REPETITIONS]
@@ -32,11 +32,11 @@ def trim_with_urllib(url: str) -> str:
 
 
 def dask_recipe():
-    """The README's Dask recipe, as tests/python/test_dask.py runs it."""
-    text = (HERE.parent / "README.md").read_text(encoding="utf-8")
+    """The Dask recipe of docs/python.md, as tests/python/test_dask.py runs it."""
+    text = (HERE.parent / "docs" / "python.md").read_text(encoding="utf-8")
     found = re.search(r"tests/python/test_dask\.py runs this block.*?\n```python\n(.*?)\n```", text, re.S)
     namespace = {}
-    exec(compile(found[1], "README.md", "exec"), namespace)
+    exec(compile(found[1], "docs/python.md", "exec"), namespace)
     return namespace["clean_file"]
 
 

@@ -71,11 +71,12 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
 {
     if (settings.notes) {
         const Explained<char> explained = Explain(input, settings.mode);
-        if (!explained.result) {
+        if (explained.result) {
+            out.results.Append(*explained.result);
+        } else {
             SayNoResult(input, number, explained.result.error(), settings, out);
-            return;
         }
-        out.results.Append(*explained.result);
+        // Without a result, the notes tell why every argument was dropped.
         for (const Note& note : explained.report.notes) {
             out.Say(number, "note: " + Describe(note, input));
         }

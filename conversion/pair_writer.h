@@ -155,13 +155,29 @@ template <typename CharT, typename Out>
     return detail::WritePairWith(to, text, stops, start, stop);
 }
 
-/// Writes every pair's path form, separated by "/"; the first pair without one gives its reason, and
+/// Why `pair`, which WritePair gave `status` other than Written, has no path form, in its exact case, in a
+/// text of `size` units: over "p?a=1&&b=2", the pair {2, 6, 6, 6} -> {EmptyArgument, {2, 6, 0},
+/// EmptyBetweenAmpersands}.
+[[nodiscard]] inline Failure FailureOf(const query::Argument& pair, PairStatus status, std::size_t size)
+{
+    const Where where{pair.number, pair.start, pair.stop - pair.start};
+    if (status == PairStatus::WithoutEquals) {
+        return {NoResult::ArgumentWithoutEquals, where, FailureKind::WithoutEquals};
+    }
+    const FailureKind kind = pair.stop < pair.end || pair.endsQuery ? FailureKind::EmptyBeforeQuestion
+                             : pair.number == 1                     ? FailureKind::EmptyAfterQuestion
+                             : pair.end == size                     ? FailureKind::EmptyAfterLastAmpersand
+                                                                    : FailureKind::EmptyBetweenAmpersands;
+    return {NoResult::EmptyArgument, where, kind};
+}
+
+/// Writes every pair's path form, separated by "/"; the first pair without one gives its status, and
 /// `failed` its argument.
 ///
 /// Inlined into its caller, where the walker over the pairs is a local object: passed in by reference,
 /// its state was stored and loaded again around every unit written as a byte, which may alias it.
 template <typename CharT, typename Out>
-[[nodiscard]] [[gnu::always_inline]] inline std::optional<NoResult>
+[[nodiscard]] [[gnu::always_inline]] inline PairStatus
 WritePairs(Out& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, query::Argument& failed)
 {
     bool wrote = false;
@@ -170,7 +186,7 @@ WritePairs(Out& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, quer
         const PairStatus status = WritePair(to, text, pair.start, pair.stop);
         if (status != PairStatus::Written) {
             failed = pair;
-            return status == PairStatus::Empty ? NoResult::EmptyArgument : NoResult::ArgumentWithoutEquals;
+            return status;
         }
         wrote = true;
         if (query::Walker<CharT>* const later = pairs.Later()) {
@@ -180,7 +196,7 @@ WritePairs(Out& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, quer
     if (wrote) {
         to.Unput(); // the "/" behind the last pair
     }
-    return std::nullopt;
+    return PairStatus::Written;
 }
 
 /// Appends `addressPart`, "//" and the path form of the query whose "?" is at `question`; returns the units
@@ -199,13 +215,13 @@ WritePathForm(Out& to, scan::Scanner<CharT>& text, std::size_t question, query::
     to.Put(kAfterAddress);
     query::Pairs<CharT> pairs(text, question, reading);
     query::Argument failed;
-    if (const auto reason = WritePairs(to, text, pairs, failed)) {
+    if (const PairStatus status = WritePairs(to, text, pairs, failed); status != PairStatus::Written) {
         to.Abandon();
-        return Failure{*reason, {failed.number, failed.start, failed.stop - failed.start}};
+        return FailureOf(failed, status, text.Size());
     }
     if (!pairs.AnySurvivor()) {
         to.Abandon();
-        return NoResult::NothingSurvives;
+        return query::NothingSurvives(text, question, reading);
     }
     return to.Finish();
 }

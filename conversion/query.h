@@ -58,12 +58,14 @@ template <typename CharT>
     return std::nullopt;
 }
 
-/// One argument of the query: in "p?a=1&b=&c", the second is {2, 6, 8, 8, false, false}.
+/// One argument of the query: in "p?a=1&b=&c", the second is {2, 6, 8, 8, 8, false, false}.
 struct Argument {
     std::size_t number = 0; // counting from 1
     std::size_t start = 0;  // its first unit
     std::size_t end = 0;    // its "&", or the end of the text
     std::size_t stop = 0;   // where its path form ends: its first "?", or `end`
+    std::size_t trimEnd =
+        0;                  // where it ends to trimming, whose units decide: `stop` for the first, else `end`
     bool survives = true;   // its last unit is not "="
     bool endsQuery = false; // the path form reads nothing after `stop`
 };
@@ -75,8 +77,16 @@ template <typename CharT>
     return end == start || text[end - 1] != CharT(rules::kEquals);
 }
 
-/// The arguments of a query in order: Walker(text, 1, Input) over "p?a&b=" gives {1, 2, 3, 3} and
-/// {2, 4, 6, 6, false}.
+/// Whether an argument dropped for its last "=" has an empty value, that "=" being its first:
+/// ValueEmpty("a=", 0, 2) -> true, ValueEmpty("t=YQ==", 0, 6) -> false.
+template <typename CharT>
+[[nodiscard]] bool ValueEmpty(scan::Scanner<CharT>& text, std::size_t start, std::size_t end)
+{
+    return text.Next(start, &scan::Classes::equals, end) + 1 == end;
+}
+
+/// The arguments of a query in order: Walker(text, 1, Input) over "p?a&b=" gives {1, 2, 3, 3, 3} and
+/// {2, 4, 6, 6, 6, false}.
 template <typename CharT>
 class Walker {
 public:
@@ -98,17 +108,20 @@ public:
         if (reading_ == Reading::Path) {
             // Every pair counts; the first "?" ends the query.
             argument.survives = true;
+            argument.trimEnd = argument.end;
             argument.endsQuery = argument.stop < text_.Size() && text_[argument.stop] == CharT('?');
         } else if (number_ == 1) {
             // The first argument is element 0 of the input split at "&", behind
             // its "?": a second "?" cuts it short, and what follows up to the
             // "&" is lost. Only the units in front of the cut decide.
-            argument.survives = Survives(text_.Text(), argument.start, argument.stop);
+            argument.trimEnd = argument.stop;
+            argument.survives = Survives(text_.Text(), argument.start, argument.trimEnd);
             argument.endsQuery = false;
         } else {
             // In a later argument a "?" is ordinary text to trimming, but ends
             // the query the path form reads.
-            argument.survives = Survives(text_.Text(), argument.start, argument.end);
+            argument.trimEnd = argument.end;
+            argument.survives = Survives(text_.Text(), argument.start, argument.trimEnd);
             argument.endsQuery = argument.stop < argument.end;
         }
         // The path form on its own reads nothing after the "?"; the first
@@ -174,6 +187,21 @@ private:
     std::size_t number_ = 0;
     bool done_ = false;
 };
+
+/// The failure of a query whose every argument is dropped, told by whether any of them had a value:
+/// over "p?a=&b=" EveryValueEmpty, over "p?a=&t=YQ==" SomeValueEndsInEquals.
+template <typename CharT>
+[[nodiscard]] [[gnu::cold]] [[gnu::noinline]] Failure NothingSurvives(scan::Scanner<CharT>& text,
+                                                                      std::size_t question, Reading reading)
+{
+    Walker<CharT> walker(text, question, reading);
+    for (Argument argument; walker.Next(argument);) {
+        if (!ValueEmpty(text, argument.start, argument.trimEnd)) {
+            return {NoResult::NothingSurvives, {}, FailureKind::SomeValueEndsInEquals};
+        }
+    }
+    return {NoResult::NothingSurvives, {}, FailureKind::EveryValueEmpty};
+}
 
 /// The pairs the path form reads, in order: the surviving arguments up to the one whose "?" ends the query.
 /// Over "p?a=1&b=&c=2?d&e" (Input) they are "a=1" and "c=2"; over "p?" there are none.

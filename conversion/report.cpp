@@ -57,8 +57,14 @@ public:
             }
         }
         if (!anySurvivor_) {
+            // What dropped every argument is told.
             to.Abandon();
-            return {NoResult::NothingSurvives, {}};
+            AddEndNotes(input_, last, false, notes_);
+            return {Failure{NoResult::NothingSurvives,
+                            {},
+                            report_.droppedWithValue > 0 ? FailureKind::SomeValueEndsInEquals
+                                                         : FailureKind::EveryValueEmpty},
+                    Sorted()};
         }
         if (pairs_ > 0) {
             to.Unput(); // the "/" behind the last pair
@@ -68,16 +74,7 @@ public:
             report_.kept = pairs_;
         }
         AddEndNotes(input_, last, endSurvives_, notes_);
-        std::stable_sort(notes_.begin(), notes_.end(), [](const Noted& a, const Noted& b) {
-            return a.note.where.offset < b.note.where.offset;
-        });
-        std::stable_partition(notes_.begin(), notes_.end(),
-                              [](const Noted& noted) { return noted.explainsCounts; });
-        for (const Noted& noted : notes_) {
-            report_.notes.push_back(noted.note);
-            report_.explaining += noted.explainsCounts ? 1 : 0;
-        }
-        return {std::move(out), std::move(report_)};
+        return {std::move(out), Sorted()};
     }
 
 private:
@@ -94,6 +91,34 @@ private:
     query::Argument emptyFirst_;  // a first survivor that is empty, a pair only if another follows
     bool holdingEmptyFirst_ = false;
     std::size_t lostValue_ = npos; // the note on the first value cut short by a second "="
+    std::size_t withValue_ = npos; // the note on the first argument dropped with a value
+    std::size_t lowerCase_ = npos; // the note on the first lower-case escape kept
+
+    // The report, its notes in input order, those that explain the counts first.
+    Report Sorted()
+    {
+        std::stable_sort(notes_.begin(), notes_.end(), [](const Noted& a, const Noted& b) {
+            return a.note.where.offset < b.note.where.offset;
+        });
+        std::stable_partition(notes_.begin(), notes_.end(),
+                              [](const Noted& noted) { return noted.explainsCounts; });
+        for (const Noted& noted : notes_) {
+            report_.notes.push_back(noted.note);
+            report_.explaining += noted.explainsCounts ? 1 : 0;
+        }
+        return std::move(report_);
+    }
+
+    // Counts a note of one kind at `index`, or adds it there first.
+    void Count(std::size_t& index, const Noted& first)
+    {
+        if (index != npos) {
+            ++notes_[index].note.count;
+        } else {
+            index = notes_.size();
+            notes_.push_back(first);
+        }
+    }
 
     // Writes and notes one argument; gives why there is no result, if there is none.
     std::optional<Failure> Take(const query::Argument& argument, Writer<CharT>& to)
@@ -109,8 +134,13 @@ private:
         }
         if (!argument.survives) {
             ++report_.dropped;
-            if (queryEnd_ == npos) {
-                NoteFragment(argument, end, false);
+            const bool withValue = !query::ValueEmpty(text_, argument.start, end);
+            report_.droppedWithValue += withValue ? 1 : 0;
+            // A value dropped with its argument looks kept; a fragment that ends in "=" tells why.
+            if (queryEnd_ == npos && !NoteFragment(argument, end, false) && withValue) {
+                Count(withValue_, {{InputNote::ValueEndsInEquals,
+                                    {argument.number, argument.start, end - argument.start}},
+                                   true});
             }
             return std::nullopt;
         }
@@ -141,13 +171,11 @@ private:
             }
         }
         if (holdingEmptyFirst_) {
-            return Failure{NoResult::EmptyArgument, {emptyFirst_.number, emptyFirst_.start, 0}};
+            return path_rules::FailureOf(emptyFirst_, path_rules::PairStatus::Empty, input_.size());
         }
         const path_rules::PairStatus status = path_rules::WritePair(to, text_, argument.start, argument.stop);
         if (status != path_rules::PairStatus::Written) {
-            return Failure{status == path_rules::PairStatus::Empty ? NoResult::EmptyArgument
-                                                                   : NoResult::ArgumentWithoutEquals,
-                           {argument.number, argument.start, argument.stop - argument.start}};
+            return path_rules::FailureOf(argument, status, input_.size());
         }
         ++pairs_;
         const std::size_t survivesTo = NoteLostValue(argument);
@@ -176,25 +204,33 @@ private:
         path_rules::ScannerStops<CharT> stops(text_);
         const std::size_t keyEnd = stops.Equals(pair.start, pair.stop);
         const std::size_t valueEnd = stops.Equals(keyEnd + 1, pair.stop);
+        NoteLowerCase(pair, pair.start, keyEnd, rules::Piece::Key);
+        NoteLowerCase(pair, keyEnd + 1, valueEnd, rules::Piece::Value);
         if (valueEnd == pair.stop) {
             return pair.stop;
         }
-        if (lostValue_ != npos) {
-            ++notes_[lostValue_].note.count;
-        } else {
-            lostValue_ = notes_.size();
-            notes_.push_back({{InputNote::LostAfterEquals, {pair.number, valueEnd, pair.stop - valueEnd}}});
-        }
+        Count(lostValue_, {{InputNote::LostAfterEquals, {pair.number, valueEnd, pair.stop - valueEnd}}});
         return valueEnd;
+    }
+
+    // An escape in lower case that the piece [from, to) keeps, where its upper-case spelling is rewritten.
+    void NoteLowerCase(const query::Argument& pair, std::size_t from, std::size_t to, rules::Piece piece)
+    {
+        for (std::size_t at = text_.Next(from, &scan::Classes::special, to); at < to;
+             at = text_.Next(at + 1, &scan::Classes::special, to)) {
+            if (const std::size_t length = rules::LowerCaseAt(input_.substr(0, to), at, piece)) {
+                Count(lowerCase_, {{InputNote::LowerCaseEscape, {pair.number, at, length}}});
+            }
+        }
     }
 
     // The fragment, when this argument holds its start, quoted as far as it survives, up to
     // `survivesTo`; in text that is left out anyway, the note on that tells it.
-    void NoteFragment(const query::Argument& argument, std::size_t survivesTo, bool kept)
+    bool NoteFragment(const query::Argument& argument, std::size_t survivesTo, bool kept)
     {
         const std::size_t hash = fragment_;
         if (hash < argument.start || hash >= survivesTo) {
-            return;
+            return false;
         }
         const Where where{argument.number, hash, survivesTo - hash};
         if (!kept) {
@@ -204,6 +240,7 @@ private:
         } else {
             notes_.push_back({{InputNote::FragmentCarried, where}});
         }
+        return true;
     }
 };
 

@@ -131,6 +131,33 @@ constexpr bool IsLookedFor(char unit)
     return detail::Holds(std::string_view(kLookedFor.data(), kLookedFor.size()), unit);
 }
 
+/// How many units `text` spells at `i` of the match of a row that changes a `piece`, with a letter in lower
+/// case, which no row matches; or 0: ("a%2fb", 1, Value) -> 3; "%5b" in a value -> 0, as "%5B" stays there.
+template <typename CharT>
+[[nodiscard]] std::size_t LowerCaseAt(std::basic_string_view<CharT> text, std::size_t i, Piece piece)
+{
+    const auto lower = [](char unit) {
+        return unit >= 'A' && unit <= 'Z' ? static_cast<char>(unit - 'A' + 'a') : unit;
+    };
+    for (const Row& row : kRows) {
+        if (!row.In(piece) || i + row.match.size() > text.size()) {
+            continue;
+        }
+        bool same = true;
+        bool lowered = false;
+        for (std::size_t k = 0; k < row.match.size() && same; ++k) {
+            const CharT unit = text[i + k];
+            const bool exact = unit == CharT(row.match[k]);
+            lowered = lowered || (!exact && unit == CharT(lower(row.match[k])));
+            same = exact || unit == CharT(lower(row.match[k]));
+        }
+        if (same && lowered) {
+            return row.match.size();
+        }
+    }
+    return 0;
+}
+
 /// The units row `row` writes in a `piece` in code unit CharT: kWritten<char, 5, Piece::Key> ->
 /// "-percent-2F".
 template <typename CharT, std::size_t row, Piece piece>

@@ -14,35 +14,38 @@ namespace {
 
 using detail::Sentence;
 
+// Each exact case in its own words, which the case alone chooses.
 template <typename CharT>
 Text<CharT> DescribeFailure(const Failure& failure, View<CharT> input)
 {
     Sentence<CharT> sentence(input);
     const Where& where = failure.where;
-    if (where.argument == 0) {
+    switch (failure.kind) {
+    case FailureKind::Plain:
         sentence << Describe(failure.reason);
-        return std::move(sentence).Done();
-    }
-    switch (failure.reason) {
-    case NoResult::ArgumentWithoutEquals:
+        break;
+    case FailureKind::EveryValueEmpty:
+        sentence << "Every argument has an empty value, so none is left.";
+        break;
+    case FailureKind::SomeValueEndsInEquals:
+        sentence << "Every argument ends in \"=\", so none is left.";
+        break;
+    case FailureKind::WithoutEquals:
         sentence << "Argument " << where.argument << " (";
         sentence.Quote(where) << ") has no \"=\", so it has no path form.";
         break;
-    case NoResult::EmptyArgument:
-        // Say what makes it empty, as the user would see it in the input.
-        if (where.offset >= input.size()) {
-            sentence << "The empty argument after the last \"&\" has no path form.";
-        } else if (input[where.offset] == CharT('?')) {
-            sentence << "Argument " << where.argument
-                     << " is empty before its \"?\", so it has no path form.";
-        } else if (where.offset > 0 && input[where.offset - 1] == CharT('?')) {
-            sentence << "The empty argument between \"?\" and \"&\" has no path form.";
-        } else {
-            sentence << "Argument " << where.argument << " is empty (as in \"&&\"), so it has no path form.";
-        }
+    case FailureKind::EmptyBeforeQuestion:
+        sentence << "Argument " << where.argument << " is empty before its \"?\", so it has no path form.";
         break;
-    default:
-        sentence << Describe(failure.reason);
+    case FailureKind::EmptyAfterQuestion:
+        sentence << "The empty argument between \"?\" and \"&\" has no path form.";
+        break;
+    case FailureKind::EmptyAfterLastAmpersand:
+        sentence << "The empty argument after the last \"&\" has no path form.";
+        break;
+    case FailureKind::EmptyBetweenAmpersands:
+        sentence << "Argument " << where.argument << " is empty (as in \"&&\"), so it has no path form.";
+        break;
     }
     return std::move(sentence).Done();
 }
@@ -68,6 +71,15 @@ const BlankWords& BlankWordsOf(InputNote kind)
     const auto* const words = std::find_if(std::begin(kBlankWords), std::end(kBlankWords),
                                            [kind](const BlankWords& row) { return row.kind == kind; });
     return words == std::end(kBlankWords) ? kBlankWords[0] : *words;
+}
+
+// The others of a note's kind, when it counts more than the one it quotes: " (1 more does)".
+template <typename CharT>
+void AndMore(Sentence<CharT>& sentence, std::size_t count, std::string_view one, std::string_view many)
+{
+    if (count > 1) {
+        sentence << " (" << (count - 1) << " more" << (count == 2 ? one : many);
+    }
 }
 
 template <typename CharT>
@@ -111,9 +123,7 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
     case InputNote::LostAfterEquals:
         sentence << "Argument " << where.argument << " loses ";
         sentence.Quote(where) << " behind a second \"=\"";
-        if (count > 1) {
-            sentence << " (" << (count - 1) << (count == 2 ? " more does)" : " more do)");
-        }
+        AndMore(sentence, count, " does)", " do)");
         sentence << ".";
         break;
     case InputNote::FragmentCarried:
@@ -129,12 +139,16 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
         sentence.Quote(where) << " ends in \"=\".";
         break;
     case InputNote::ValueEndsInEquals:
-        sentence << "Argument " << where.argument << " is dropped: ";
-        sentence.Quote(where) << " ends in \"=\", although its value is not empty.";
+        sentence << "Argument " << where.argument << " (";
+        sentence.Quote(where) << ") is dropped: its value is not empty, but ends in \"=\"";
+        AndMore(sentence, count, " is)", " are)");
+        sentence << ".";
         break;
     case InputNote::LowerCaseEscape:
         sentence << "Argument " << where.argument << " keeps ";
-        sentence.Quote(where) << " as it is: only upper-case escapes are rewritten.";
+        sentence.Quote(where) << " as it is";
+        AndMore(sentence, count, " is)", " are)");
+        sentence << ": escapes are rewritten only in upper case.";
         break;
     }
     return std::move(sentence).Done();
@@ -150,7 +164,7 @@ std::string_view Describe(NoResult reason)
     case NoResult::NoQuestionMark:
         return "No arguments: there is no \"?\" before the first \"&\" or the end.";
     case NoResult::NothingSurvives:
-        return "Every argument has an empty value, so none is left.";
+        return "Every argument ends in \"=\", so none is left.";
     case NoResult::ArgumentWithoutEquals:
         return "An argument has no \"=\", so it has no path form.";
     case NoResult::EmptyArgument:
@@ -179,13 +193,21 @@ std::u16string Describe(const Note& note, std::u16string_view input)
 
 std::string Summarize(const Report& report)
 {
-    // Short, so that a note still fits beside it on one line.
-    std::string summary = report.dropped == 0 ? std::string("No empty argument dropped")
-                          : report.dropped == 1
-                              ? std::string("Dropped 1 empty argument")
-                              : "Dropped " + std::to_string(report.dropped) + " empty arguments";
-    summary.append("; kept ").append(report.kept == 0 ? "none" : std::to_string(report.kept)).append(".");
-    return summary;
+    // Short, so that the count of the notes still fits beside it on one line.
+    const std::string kept = report.kept == 0 ? "none" : std::to_string(report.kept);
+    const std::string dropped = std::to_string(report.dropped);
+    if (report.dropped == 0) {
+        return "No empty argument dropped; kept " + kept + ".";
+    }
+    if (report.droppedWithValue == 0) {
+        return "Dropped " + dropped + (report.dropped == 1 ? " empty argument" : " empty arguments") +
+               "; kept " + kept + ".";
+    }
+    if (report.droppedWithValue == report.dropped) {
+        return "Dropped " + dropped + " with a value; kept " + kept + ".";
+    }
+    return "Dropped " + dropped + " (" + std::to_string(report.droppedWithValue) + " with a value); kept " +
+           kept + ".";
 }
 
 } // namespace morvane

@@ -31,7 +31,7 @@ Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, Char
         at = scan::TrimLater(kernel, input.data(), first.end, input.size(), at, anySurvivor);
     }
     if (!anySurvivor) {
-        return NoResult::NothingSurvives;
+        return query::NothingSurvives(text, question, query::Reading::Input);
     }
     return static_cast<std::size_t>(at - out);
 }

@@ -445,6 +445,28 @@ TEST(Filter, KeepNotesAndMessages)
          "morvane-cli: line 2: note: The tab at the end is part of the last argument.\n",
          0},
         {"notes-only-empty-lost", {"--notes"}, "p?a=1&b=&c=\n", "p//a/1\n", "", 0},
+        // A value dropped for its last "=" is told; so is why every argument was dropped.
+        {"notes-value",
+         {"--notes"},
+         "https://ex.com/cb?token=YWJjZA==&utm_source=&id=7\n",
+         "https://ex.com/cb//id/7\n",
+         "morvane-cli: line 1: note: Argument 1 (\"token=YWJjZA==\") is dropped: its value is not empty, but "
+         "ends in \"=\".\n",
+         0},
+        {"notes-nothing-left",
+         {"--notes"},
+         "p?a=1#x=\n",
+         "\n",
+         "morvane-cli: line 1: no result: Every argument ends in \"=\", so none is left.\n"
+         "morvane-cli: line 1: note: Argument 1 is dropped: \"#x=\" ends in \"=\".\n",
+         1},
+        {"notes-lower-case",
+         {"--notes"},
+         "p?a=%2fb&c=%5bx\n",
+         "p//a/%2fb/c/%5bx\n",
+         "morvane-cli: line 1: note: Argument 1 keeps \"%2f\" as it is: escapes are rewritten only in upper "
+         "case.\n",
+         0},
         {"notes-off", {}, "login?next=/cart?id=5&ref=\np?a=x=y\n", "login//next//cart\np//a/x\n", "", 0},
         {"notes-arguments",
          {"--notes", "p?a=x=y"},

@@ -16,13 +16,14 @@ reasons=(EmptyInput NoQuestionMark NothingSurvives ArgumentWithoutEquals EmptyAr
 declare -A sentence=(
     [EmptyInput]='There is no address to convert.'
     [NoQuestionMark]='No arguments: there is no "?" before the first "&" or the end.'
-    [NothingSurvives]='Every argument has an empty value, so none is left.'
+    [NothingSurvives]='Every argument ends in "=", so none is left.'
     [ArgumentWithoutEquals]='An argument has no "=", so it has no path form.'
     [EmptyArgument]='An argument is empty, so it has no path form.'
 )
 # The same sentences when the input is at hand to name its argument, for the
 # inputs of the reasons case.
 declare -A named=(
+    [NothingSurvives]='Every argument has an empty value, so none is left.'
     [ArgumentWithoutEquals]='Argument 2 ("flag") has no "=", so it has no path form.'
     [EmptyArgument]='Argument 2 is empty (as in "&&"), so it has no path form.'
 )
@@ -416,25 +417,25 @@ interactive)
     done
     ;;
 docs-agree)
-    # The usage text, the manual page and the README name the same options,
-    # and every example in the manual page gives what it shows.
+    # The usage text, the manual page and the filter's manual in docs/ name the
+    # same options, and every example in the manual page gives what it shows.
     source_dir=$(cd "$(dirname "$0")/.." && pwd)
     man_text=$(sed 's/\\-/-/g' "$source_dir/packaging/morvane-cli.1.in")
-    readme=$(sed -n '/^## morvane-cli$/,/^## /p' "$source_dir/README.md")
+    doc=$(cat "$source_dir/docs/filter.md")
     "$cli" --help >"$work/help"
     help_options=$(grep -E '^  -' "$work/help" | grep -o -E -- '--?[a-z][a-z-]*' | sort -u)
     man_options=$(grep -A1 '^\.TP' <<<"$man_text" | grep -E '^\.B' | grep -o -E -- '--?[a-z][a-z-]*' | sort -u)
-    readme_options=$(grep -o -E -- '`--?[a-z][a-z-]*' <<<"$readme" | tr -d '`' | sort -u)
+    doc_options=$(grep -o -E -- '`--?[a-z][a-z-]*' <<<"$doc" | tr -d '`' | sort -u)
     [ -n "$help_options" ] || { echo "no options found in --help"; exit 1; }
     for option in $help_options; do
         grep -q -E -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$man_text" || { echo "$option is not in the manual page"; exit 1; }
-        grep -q -E -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$readme" || { echo "$option is not in the README"; exit 1; }
+        grep -q -E -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$doc" || { echo "$option is not in docs/filter.md"; exit 1; }
     done
-    for option in $man_options $readme_options; do
+    for option in $man_options $doc_options; do
         grep -q -E -- "(^|[^a-z-])$option([^a-z-]|$)" "$work/help" || { echo "$option is not in --help"; exit 1; }
     done
     synopsis=$(head -n 1 "$work/help" | sed 's/^Usage: //')
-    grep -q -F -- "$synopsis" <<<"$readme" || { echo "the README's synopsis is not '$synopsis'"; exit 1; }
+    grep -q -F -- "$synopsis" <<<"$doc" || { echo "the synopsis in docs/filter.md is not '$synopsis'"; exit 1; }
     man_synopsis=$(LC_ALL=C MANWIDTH=200 man -l "$source_dir/packaging/morvane-cli.1.in" 2>/dev/null | col -b |
         sed -n '/^SYNOPSIS/{n;p}' | sed 's/^ *//')
     [ "$man_synopsis" = "$synopsis" ] || { echo "the manual page's synopsis is '$man_synopsis'"; exit 1; }

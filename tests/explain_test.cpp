@@ -77,8 +77,12 @@ TYPED_TEST(Explain, GivesTheConvertedResult)
             const auto explained = morvane::Explain(typename TestFixture::View(input), mode);
             ASSERT_EQ(explained.result, morvane::Convert(typename TestFixture::View(input), mode))
                 << "input \"" << utf8 << "\", mode " << int(mode);
-            if (!explained.result) {
+            // Without a result the report is empty, unless it tells why every argument was dropped.
+            if (!explained.result && explained.result.reason() != morvane::NoResult::NothingSurvives) {
                 ASSERT_EQ(explained.report, morvane::Report{}) << utf8;
+            } else if (!explained.result) {
+                ASSERT_EQ(explained.report.kept, 0U) << utf8;
+                ASSERT_GT(explained.report.dropped, 0U) << utf8;
             }
         }
     }
@@ -172,11 +176,16 @@ TYPED_TEST(Explain, Report)
         {"question-firstDecides", "p?a=?x=1&b=2", trim, 1, 1, {{InputNote::FirstCutShort, 1, "?x=1"}}},
         {"question-later", "page?a=1&b=2?c=3&d=4", both, 2, 0, {{InputNote::QueryEndsEarly, 2, "?c=3&d=4"}}},
         {"question-laterTrimmed", "page?a=1&b=2?c=3&d=4", trim, 3, 0, {}},
-        {"question-inDropped", "page?a=1&b=2?c=", both, 1, 1, {}},
+        {"question-inDropped", "page?a=1&b=2?c=", both, 1, 1, {{InputNote::ValueEndsInEquals, 2, "b=2?c="}}},
         {"question-emptyFirstPair", "p?a=&?x&b=1", both, 0, 1, {{InputNote::QueryEndsEarly, 2, "?x&b=1"}}},
         // In path form a value ends at its second "="; each loss is counted.
         {"equals-one", "p?a=1&b=&c=x=y", both, 2, 1, {{InputNote::LostAfterEquals, 3, "=y"}}},
-        {"equals-three", "p?a=x=y&b=1=2=3&c=d=", both, 2, 1, {{InputNote::LostAfterEquals, 1, "=y", 2}}},
+        {"equals-three",
+         "p?a=x=y&b=1=2=3&c=d=",
+         both,
+         2,
+         1,
+         {{InputNote::ValueEndsInEquals, 3, "c=d="}, {InputNote::LostAfterEquals, 1, "=y", 2}}},
         {"equals-trimOnly", "p?a=x=y", trim, 1, 0, {}},
         // A fragment stays inside the argument that holds it, quoted as far as it survives.
         {"fragment-carried", "p?a=1&b=2#top", both, 2, 0, {{InputNote::FragmentCarried, 2, "#top"}}},
@@ -221,6 +230,39 @@ TYPED_TEST(Explain, Report)
          2,
          0,
          {{InputNote::QueryEndsEarly, 2, "?c#d"}}},
+        // A value that ends in "=" is dropped with its argument; one note counts them all.
+        {"value-padding",
+         "https://ex.com/cb?token=YWJjZA==&utm_source=&id=7",
+         both,
+         1,
+         2,
+         {{InputNote::ValueEndsInEquals, 1, "token=YWJjZA=="}}},
+        {"value-twice", "p?a=b=&c=1&d===", trim, 1, 2, {{InputNote::ValueEndsInEquals, 1, "a=b=", 2}}},
+        {"value-emptyKey", "p?==&c=1", both, 1, 1, {{InputNote::ValueEndsInEquals, 1, "=="}}},
+        {"value-emptyOnly", "p?a=&b=&c=1", both, 1, 2, {}},
+        {"value-firstCut",
+         "p?a=b=?x&c=1",
+         trim,
+         1,
+         1,
+         {{InputNote::ValueEndsInEquals, 1, "a=b="}, {InputNote::FirstCutShort, 1, "?x"}}},
+        {"value-fragmentTells", "p?a=1#x=&c=1", both, 1, 1, {{InputNote::FragmentDropped, 1, "#x="}}},
+        {"value-leftOutAnyway", "p?a=1&b=2?c&d=e=", both, 2, 1, {{InputNote::QueryEndsEarly, 2, "?c&d=e="}}},
+        {"value-nothingLeft", "p?a=1#x=", both, 0, 1, {{InputNote::FragmentDropped, 1, "#x="}}},
+        {"value-nothingLeftPadding",
+         "p?t=YQ==&u=",
+         trim,
+         0,
+         2,
+         {{InputNote::ValueEndsInEquals, 1, "t=YQ=="}}},
+        // In path form an escape the rows rewrite stays as it is in lower case, told where the upper
+        // case would be rewritten: "%5B" stays in a value, "%20" has no letter.
+        {"lower-value", "p?a=%2fb&c=%5bx", both, 2, 0, {{InputNote::LowerCaseEscape, 1, "%2f"}}},
+        {"lower-key", "p?k%5b%5d=1&x%2f=2", both, 2, 0, {{InputNote::LowerCaseEscape, 1, "%5b", 3}}},
+        {"lower-mixedCase", "p?a=%2F%2f", both, 1, 0, {{InputNote::LowerCaseEscape, 1, "%2f"}}},
+        {"lower-upperOnly", "p?k%5B%5D=%2F%20&v=%5B%5b%20", both, 2, 0, {}},
+        {"lower-trimOnly", "p?a=%2fb", trim, 1, 0, {}},
+        {"lower-leftOut", "p?a=1&b=2?c=%2f", both, 2, 0, {{InputNote::QueryEndsEarly, 2, "?c=%2f"}}},
         // A "#" in front of the "?": the query read lies inside the fragment.
         {"fragment-beforeQuery", "p#frag?a=1&b=", both, 1, 1, {{InputNote::QueryInFragment, 0, "#frag"}}},
         {"fragment-hashRouted",
@@ -292,12 +334,44 @@ TYPED_TEST(Explain, NotesThatExplainTheCounts)
         {"p?a=x=y&b=#top", Mode::PathForm, 1}, {"p?a=1&b=2#top", Mode::PathForm, 0},
         {"p?a=1?x", Mode::TrimOnly, 0},        {"p?a=1 ", Mode::TrimOnly, 0},
         {"p?a=1&b=2?c", Mode::PathForm, 0},    {" p?a=1", Mode::TrimOnly, 0},
+        {"p?t=YQ==&a=1", Mode::TrimOnly, 1},   {"p?a=%2f", Mode::PathForm, 0},
     };
     for (const Row& row : rows) {
         const auto input = this->U(row.input);
         EXPECT_EQ(morvane::Explain(typename TestFixture::View(input), row.mode).report.explaining,
                   row.explaining)
             << row.input;
+    }
+}
+
+// A dropped argument whose value is not empty is counted apart, and the
+// summary tells both counts.
+TYPED_TEST(Explain, CountsDropsWithAValueApart)
+{
+    struct Row {
+        std::string_view input;
+        Mode mode;
+        std::size_t dropped;
+        std::size_t withValue;
+        std::string_view summary;
+    };
+    static const Row rows[] = {
+        {"https://ex.com/cb?token=YWJjZA==&utm_source=&id=7", Mode::TrimOnly, 2, 1,
+         "Dropped 2 (1 with a value); kept 1."},
+        {"p?a=b=&c=1&d===", Mode::PathForm, 2, 2, "Dropped 2 with a value; kept 1."},
+        {"p?a=1#x=&b=2", Mode::PathForm, 1, 1, "Dropped 1 with a value; kept 1."},
+        {"p?a=&b=&c=1", Mode::PathForm, 2, 0, "Dropped 2 empty arguments; kept 1."},
+        {"p?=&c=1", Mode::TrimOnly, 1, 0, "Dropped 1 empty argument; kept 1."},
+        {"p?a=?x=&c=1", Mode::TrimOnly, 1, 0, "Dropped 1 empty argument; kept 1."},
+        {"p?a=1&b=2?c&d=e=", Mode::PathForm, 1, 1, "Dropped 1 with a value; kept 2."},
+        {"p?a=1", Mode::PathForm, 0, 0, "No empty argument dropped; kept 1."},
+    };
+    for (const Row& row : rows) {
+        const auto input = this->U(row.input);
+        const morvane::Report report = morvane::Explain(typename TestFixture::View(input), row.mode).report;
+        EXPECT_EQ(report.dropped, row.dropped) << row.input;
+        EXPECT_EQ(report.droppedWithValue, row.withValue) << row.input;
+        EXPECT_EQ(morvane::Summarize(report), row.summary) << row.input;
     }
 }
 
@@ -317,7 +391,15 @@ TYPED_TEST(Explain, FailureSentencesNameTheArgument)
         {"emptyFirst", "page?&a=1", R"(The empty argument between "?" and "&" has no path form.)"},
         {"emptyBeforeQuestion", "page?a=1&?b=2",
          R"(Argument 2 is empty before its "?", so it has no path form.)"},
+        // Nothing left: told by whether every value was empty, not by what the input holds.
         {"nothingLeft", "page?a=", "Every argument has an empty value, so none is left."},
+        {"nothingLeftCut", "page?a=?x=1&b=", "Every argument has an empty value, so none is left."},
+        {"nothingLeftFragment", "p?a=1#x=", R"(Every argument ends in "=", so none is left.)"},
+        {"nothingLeftPadding", "p?t=YQ==&u=", R"(Every argument ends in "=", so none is left.)"},
+        {"emptyFirstBeforeQuestion", "page??x&a=1",
+         R"(Argument 1 is empty before its "?", so it has no path form.)"},
+        {"emptyLastBeforeQuestion", "page?a=1&?",
+         R"(Argument 2 is empty before its "?", so it has no path form.)"},
         // A long argument is cut without splitting a character; breaks show as escapes.
         {"long", "p?a=1&abcdefghijklmnopqrstuvwxyz",
          R"(Argument 2 ("abcdefghijklmnopqrst...") has no "=", so it has no path form.)"},
@@ -368,6 +450,68 @@ TYPED_TEST(Explain, QuotesShowHiddenCharactersAsEscapes)
               this->U("p//a/\u202E1/b/\u0085"));
 }
 
+// Each range of characters shown by number, at both of its ends and just
+// outside them, in both code units: a range cut short at either end passes
+// a character through raw.
+TYPED_TEST(Explain, QuotesEscapeEachRangeToItsEnds)
+{
+    struct Row {
+        std::string_view character; // in UTF-8
+        std::string_view shown;
+    };
+    static const Row rows[] = {
+        {std::string_view("\0", 1), R"(\x00)"},
+        {"\x08", R"(\x08)"},
+        {"\t", R"(\t)"},
+        {"\n", R"(\n)"},
+        {"\r", R"(\r)"},
+        {"\x1F", R"(\x1F)"},
+        {" ", " "},
+        {"~", "~"},
+        {"\x7F", R"(\x7F)"},
+        // C1 controls.
+        {"\u0080", R"(\u0080)"},
+        {"\u009F", R"(\u009F)"},
+        {"\u00A0", "\u00A0"},
+        // The Arabic letter mark.
+        {"\u061B", "\u061B"},
+        {"\u061C", R"(\u061C)"},
+        {"\u061D", "\u061D"},
+        // The left-to-right and right-to-left marks.
+        {"\u200D", "\u200D"},
+        {"\u200E", R"(\u200E)"},
+        {"\u200F", R"(\u200F)"},
+        {"\u2010", "\u2010"},
+        // The line and paragraph separators, then the embeddings and overrides.
+        {"\u2027", "\u2027"},
+        {"\u2028", R"(\u2028)"},
+        {"\u2029", R"(\u2029)"},
+        {"\u202A", R"(\u202A)"},
+        {"\u202E", R"(\u202E)"},
+        {"\u202F", "\u202F"},
+        // The isolates.
+        {"\u2065", "\u2065"},
+        {"\u2066", R"(\u2066)"},
+        {"\u2069", R"(\u2069)"},
+        {"\u206A", "\u206A"},
+        // Beside the surrogates, and the last character.
+        {"\uD7FF", "\uD7FF"},
+        {"\uE000", "\uE000"},
+        {"\U0010FFFF", "\U0010FFFF"},
+    };
+    for (const Row& row : rows) {
+        const std::string utf8 = "p?a=1&x" + std::string(row.character) + "y";
+        SCOPED_TRACE(::testing::PrintToString(utf8));
+        const auto input = this->U(utf8);
+        const auto explained = morvane::Explain(typename TestFixture::View(input), Mode::PathForm);
+        ASSERT_EQ(explained.result, morvane::NoResult::ArgumentWithoutEquals);
+        EXPECT_EQ(
+            WithoutIsolates(morvane::Describe(explained.result.error(), typename TestFixture::View(input))),
+            this->U("Argument 2 (\"x" + std::string(row.shown) +
+                    "y\") has no \"=\", so it has no path form."));
+    }
+}
+
 // In bytes, each byte that is not part of UTF-8 is shown by its number.
 TEST(ExplainBytes, QuotesShowBytesThatAreNotUtf8)
 {
@@ -376,6 +520,14 @@ TEST(ExplainBytes, QuotesShowBytesThatAreNotUtf8)
         {"loneContinuation", "p?a=1&\x85", R"(\x85)"},
         {"overlong", "p?a=1&\xC0\xAF", R"(\xC0\xAF)"},
         {"surrogate", "p?a=1&\xED\xA0\x80", R"(\xED\xA0\x80)"},
+        {"lastSurrogate", "p?a=1&\xED\xBF\xBF", R"(\xED\xBF\xBF)"},
+        {"beforeSurrogates", "p?a=1&\xED\x9F\xBF", "\xED\x9F\xBF"},
+        {"overlongThree", "p?a=1&\xE0\x9F\xBF", R"(\xE0\x9F\xBF)"},
+        {"leastThree", "p?a=1&\xE0\xA0\x80", "\xE0\xA0\x80"},
+        {"overlongFour", "p?a=1&\xF0\x8F\xBF\xBF", R"(\xF0\x8F\xBF\xBF)"},
+        {"leastFour", "p?a=1&\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
+        {"lastLead", "p?a=1&\xF5\x80", R"(\xF5\x80)"},
+        {"overlongLead", "p?a=1&\xC1\xBF", R"(\xC1\xBF)"},
         {"beyondUnicode", "p?a=1&\xF4\x90\x80\x80", R"(\xF4\x90\x80\x80)"},
         {"cutShort", "p?a=1&x\xE2\x80", R"(x\xE2\x80)"},
         {"c1", "p?a=1&\xC2\x85", R"(\u0085)"},
@@ -400,9 +552,17 @@ TEST(ExplainUtf16, QuotesAreIsolated)
     ASSERT_FALSE(explained.result);
     EXPECT_EQ(morvane::Describe(explained.result.error(), input),
               u"Argument 2 (\"\u2068\u05E9\u05DC\u05D5\u05DD\u2069\") has no \"=\", so it has no path form.");
-    const std::u16string lone = u"p?a=1&x\xD800";
-    EXPECT_EQ(morvane::Describe(morvane::Explain(lone, Mode::PathForm).result.error(), lone),
-              u"Argument 2 (\"\u2068x\\uD800\u2069\") has no \"=\", so it has no path form.");
+    // A surrogate on its own, at either end of either half, is shown by its number.
+    for (const char16_t unit : {u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF'}) {
+        const std::u16string lone = u"p?a=1&x" + std::u16string(1, unit) + u"y";
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        std::u16string shown = u"\\u";
+        for (const int shift : {12, 8, 4, 0}) {
+            shown.push_back(static_cast<char16_t>(kHex[(unit >> shift) & 0xF]));
+        }
+        EXPECT_EQ(morvane::Describe(morvane::Explain(lone, Mode::PathForm).result.error(), lone),
+                  u"Argument 2 (\"\u2068x" + shown + u"y\u2069\") has no \"=\", so it has no path form.");
+    }
     const std::u16string cut = u"p?a=1&b=2?\u05D0bcdefghijklmnopqrstuvwxyz";
     EXPECT_EQ(
         morvane::Describe(morvane::Explain(cut, Mode::PathForm).report.notes.at(0), cut),
@@ -451,6 +611,16 @@ TYPED_TEST(Explain, NoteSentences)
          R"(Argument 2 is kept: "#top" hides its empty value.)"},
         {"dropped", "p?a=1&b=2#x=", InputNote::FragmentDropped,
          R"(Argument 2 is dropped: "#x=" ends in "=".)"},
+        {"withValue", "https://ex.com/cb?token=YWJjZA==&utm_source=&id=7", InputNote::ValueEndsInEquals,
+         R"(Argument 1 ("token=YWJjZA==") is dropped: its value is not empty, but ends in "=".)"},
+        {"withValues", "p?a=1&t=YQ==&u=x==&v=b=", InputNote::ValueEndsInEquals,
+         R"(Argument 2 ("t=YQ==") is dropped: its value is not empty, but ends in "=" (2 more are).)"},
+        {"withValueTwice", "p?a=1&t=YQ==&u=x==", InputNote::ValueEndsInEquals,
+         R"(Argument 2 ("t=YQ==") is dropped: its value is not empty, but ends in "=" (1 more is).)"},
+        {"lowerCase", "p?a=%2fb&c=%5bx", InputNote::LowerCaseEscape,
+         R"(Argument 1 keeps "%2f" as it is: escapes are rewritten only in upper case.)"},
+        {"lowerCaseTwice", "p?a=1&k%5d=%2f", InputNote::LowerCaseEscape,
+         R"(Argument 2 keeps "%5d" as it is (1 more is): escapes are rewritten only in upper case.)"},
     };
     std::set<InputNote> covered;
     for (const Row& row : rows) {
@@ -465,6 +635,26 @@ TYPED_TEST(Explain, NoteSentences)
                   this->U(row.sentence));
     }
     EXPECT_EQ(covered.size(), std::size(morvane::kEveryInputNote)) << "a note kind without a sentence row";
+}
+
+// A failure's sentence is chosen by its exact case alone: a failure made from
+// its reason alone, as the filter makes one for an input it has freed, names
+// no argument and is true whatever the input held.
+TEST(Describe, FailureSentencesComeFromTheCase)
+{
+    using morvane::Failure;
+    using morvane::FailureKind;
+    using morvane::NoResult;
+    EXPECT_EQ(morvane::Describe(Failure{NoResult::NothingSurvives, {}}, std::string_view()),
+              R"(Every argument ends in "=", so none is left.)");
+    EXPECT_EQ(morvane::Describe(Failure{NoResult::NothingSurvives, {}, FailureKind::EveryValueEmpty}, ""),
+              "Every argument has an empty value, so none is left.");
+    // The same case in any input gives the same words.
+    EXPECT_EQ(morvane::Describe(Failure{NoResult::EmptyArgument, {2, 0, 0}, FailureKind::EmptyBeforeQuestion},
+                                std::string_view("&&")),
+              R"(Argument 2 is empty before its "?", so it has no path form.)");
+    EXPECT_EQ(morvane::Describe(Failure{NoResult::EmptyArgument, {2, 9, 0}}, std::string_view("page?a=1&")),
+              "An argument is empty, so it has no path form.");
 }
 
 TEST(Describe, EveryReasonHasItsOwnSentence)
@@ -484,6 +674,9 @@ TEST(Describe, Summary)
     EXPECT_EQ(morvane::Summarize({1, 3, {}}), "Dropped 3 empty arguments; kept 1.");
     EXPECT_EQ(morvane::Summarize({4, 0, {}}), "No empty argument dropped; kept 4.");
     EXPECT_EQ(morvane::Summarize({0, 0, {}}), "No empty argument dropped; kept none.");
+    EXPECT_EQ(morvane::Summarize({1, 2, 1, {}}), "Dropped 2 (1 with a value); kept 1.");
+    EXPECT_EQ(morvane::Summarize({3, 5, 2, {}}), "Dropped 5 (2 with a value); kept 3.");
+    EXPECT_EQ(morvane::Summarize({0, 1, 1, {}}), "Dropped 1 with a value; kept none.");
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 # Builds the Debian packages from a built tree and checks them: lintian finds
 # no errors, each package carries its files, its dependencies can be met here,
 # the version is the same everywhere it is written, the programs start, and
-# the development package builds a program through CMake and pkg-config.
+# the development package builds a program through CMake and pkg-config, and
+# each package holds its README and manuals as the source tree has them.
 # Whatever is installed on this machine (these packages included) does not
 # change the outcome. Everything is written under WORK-DIR.
 # Usage: package_test.sh BUILD-DIR WORK-DIR CMAKE window|no-window PACKAGE...
@@ -13,6 +14,7 @@ cmake=$3
 window=$4
 shift 4
 packages=("$@")
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 fail() {
     echo "FAIL: $*"
     exit 1
@@ -48,12 +50,37 @@ has() {
         [ -n "$found" ] || fail "$package lacks $path"
     done
 }
+# documents PACKAGE SOURCE...: each source file (a path in the source tree) is in the package's
+# /usr/share/doc folder with the same bytes, compressed with gzip when it is a document of text.
+documents() {
+    local package=$1 source installed
+    shift
+    for source in "$@"; do
+        installed=$work/$package/usr/share/doc/$package/$(basename "$source")
+        case $source in
+        *.md)
+            [ -f "$installed.gz" ] || fail "$package lacks usr/share/doc/$package/$(basename "$source").gz"
+            zcat "$installed.gz" | cmp -s - "$source_dir/$source" || fail "$package: $installed.gz is not $source"
+            ;;
+        *)
+            [ -f "$installed" ] || fail "$package lacks usr/share/doc/$package/$(basename "$source")"
+            cmp -s "$installed" "$source_dir/$source" || fail "$package: $installed is not $source"
+            ;;
+        esac
+    done
+}
 # field PACKAGE NAME: a control field of the package.
 field() { dpkg-deb -f "$work/${1}_${version}_${arch}.deb" "$2"; }
 
 for package in "${packages[@]}"; do
     dpkg-deb -x "$work/${package}_${version}_${arch}.deb" "$work/$package"
     has "$package" "usr/share/doc/$package/copyright" "usr/share/doc/$package/changelog.gz"
+    # Each package's README, and the manual of what it holds.
+    case $package in
+    morvane) documents morvane README.md docs/filter.md docs/performance.md ;;
+    morvane-dev) documents morvane-dev README.md docs/library.md ;;
+    python3-morvane) documents python3-morvane README.md docs/python.md ;;
+    esac
     # Both packages come from one source, which the changelog names.
     [ "$(zcat "$work/$package/usr/share/doc/$package/changelog.gz" | head -n 1)" = \
         "morvane ($version) unstable; urgency=medium" ] || fail "$package: the changelog's entry is not $version"
@@ -82,6 +109,7 @@ if [ "$window" = window ]; then
         usr/share/metainfo/org.morvane.Morvane.metainfo.xml \
         usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/org.morvane.Morvane.png \
         usr/share/icons/hicolor/scalable/apps/org.morvane.Morvane.svg
+    documents morvane docs/window.md docs/screenshot.png docs/screenshot-sans-12.png
     grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks Qt: $depends"
     # Wayland without XWayland, and Qt's own texts in the user's language;
     # both can be met here.
@@ -100,6 +128,7 @@ if [ "$window" = window ]; then
     [ "$status" = 124 ] || { cat "$work/morvane.log"; fail "the packaged window exited with $status"; }
 else
     [ ! -e "$root/usr/bin/morvane" ] || fail "a build without the window packages it"
+    [ ! -e "$root/usr/share/doc/morvane/window.md.gz" ] || fail "a build without the window packages its manual"
     ! grep -q 'libqt6' <<<"$depends" || fail "a build without the window depends on Qt: $depends"
 fi
 # The stack protector, which lintian does not check: each program calls its failure path.

@@ -177,8 +177,8 @@ private slots:
             inkTop > 0 && std::abs(inkTop - below) <= 1,
             qPrintable(QString("the caption has %1 px above it and %2 px below").arg(inkTop).arg(below)));
 
-        // A summary stays whole beside the count of the notes after it.
-        const QString summary = FromUtf8(morvane::Summarize({1000, 1000, {}}));
+        // The longest summary stays whole beside the count of the notes after it.
+        const QString summary = FromUtf8(morvane::Summarize({1000, 2000, 1000, {}}));
         const QStringList sentences = StatusSentences();
         const QString longest =
             *std::max_element(sentences.begin(), sentences.end(), [&](const QString& a, const QString& b) {

@@ -128,7 +128,11 @@ private slots:
             << "Argument 1 loses " + Quoted("?id=5") + " behind a second \"?\". (+1 note: Shift+F1)";
         QTest::newRow("fragmentDropped")
             << "p?a=1&b=2#x="
-            << "Argument 2 is dropped: " + Quoted("#x=") + " ends in \"=\". (+1 note: Shift+F1)";
+            << "Dropped 1 with a value; kept 1. Argument 2 is dropped: " + Quoted("#x=") + " ends in \"=\".";
+        // Why there is no result, before the reason that only counts.
+        QTest::newRow("noResultFragmentDropped")
+            << "p?a=1#x="
+            << "Argument 1 is dropped: " + Quoted("#x=") + " ends in \"=\". (+1 note: Shift+F1)";
         QTest::newRow("lostAfterEquals")
             << "p?a=1&c=x=<b>y&d=2#top&e="
             << "Argument 2 loses " + Quoted("=<b>y") + " behind a second \"=\". (+2 notes: Shift+F1)";

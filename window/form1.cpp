@@ -41,6 +41,20 @@ TextBox* MakeBox(const char* name, QWidget* parent)
     return box;
 }
 
+// The summary, or the reason for no result, then a sentence for each note,
+// each with what it matters to the user.
+QList<StatusLine::Sentence> WithNotes(const QString& summary, const morvane::Report& report,
+                                      std::u16string_view input)
+{
+    QList<StatusLine::Sentence> sentences{{summary, StatusLine::Need::Summary}};
+    for (std::size_t i = 0; i < report.notes.size(); ++i) {
+        const morvane::Note& note = report.notes[i];
+        sentences.append({QString::fromStdU16String(morvane::Describe(note, input)),
+                          StatusLine::NeedOf(note.kind, i < report.explaining)});
+    }
+    return sentences;
+}
+
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -175,7 +189,7 @@ try {
         chkNewMode->checkState() == Qt::Checked ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
     const auto explained = morvane::Explain(input, mode);
     if (!explained.result) {
-        ShowNoResult(morvane::Describe(explained.result.error(), input));
+        ShowNoResult(explained.result.error(), explained.report, input);
         return;
     }
     ShowResult(*explained.result, explained.report, input);
@@ -187,22 +201,17 @@ try {
 void Form1::ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input)
 {
     const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    QList<StatusLine::Sentence> sentences{
-        {QString::fromStdString(morvane::Summarize(report)), StatusLine::Need::Summary}};
-    for (std::size_t i = 0; i < report.notes.size(); ++i) {
-        const morvane::Note& note = report.notes[i];
-        sentences.append({QString::fromStdU16String(morvane::Describe(note, input)),
-                          StatusLine::NeedOf(note.kind, i < report.explaining)});
-    }
     Text2->setPlainText(shown);
-    ShowStatus(sentences);
+    ShowStatus(WithNotes(QString::fromStdString(morvane::Summarize(report)), report, input));
 }
 
-// An emptied box, so that an earlier result cannot pass for this one.
-void Form1::ShowNoResult(const std::u16string& sentence)
+// An emptied box, so that an earlier result cannot pass for this one; the notes tell why every argument
+// was dropped.
+void Form1::ShowNoResult(const morvane::Failure& failure, const morvane::Report& report,
+                         std::u16string_view input)
 {
     Text2->clear();
-    ShowStatus({{QString::fromStdU16String(sentence)}});
+    ShowStatus(WithNotes(QString::fromStdU16String(morvane::Describe(failure, input)), report, input));
 }
 
 // The line announces itself; the lower box's description carries the same

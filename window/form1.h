@@ -33,7 +33,8 @@ private:
     void LayOut();
     void KeepOutlinesVisible();
     void ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input);
-    void ShowNoResult(const std::u16string& sentence);
+    void ShowNoResult(const morvane::Failure& failure, const morvane::Report& report,
+                      std::u16string_view input);
     void ShowStatus(const QList<StatusLine::Sentence>& sentences);
 
     TextBox* Text1;

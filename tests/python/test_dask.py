@@ -1,4 +1,4 @@
-"""The README's Dask recipe on a LocalCluster of two worker processes, against morvane-cli on the same lines."""
+"""The Dask recipe of docs/python.md on a LocalCluster of two worker processes, against morvane-cli on the same lines."""
 
 import os
 import pathlib
@@ -9,16 +9,16 @@ import pandas as pd
 import pytest
 from dask.distributed import Client, LocalCluster
 
-README = pathlib.Path(__file__).parents[2] / "README.md"
+MANUAL = pathlib.Path(__file__).parents[2] / "docs" / "python.md"
 
 
 def recipe():
-    """The README's block of Python under the line that names this test."""
-    text = README.read_text(encoding="utf-8")
+    """The manual's block of Python under the line that names this test."""
+    text = MANUAL.read_text(encoding="utf-8")
     found = re.search(r"tests/python/test_dask\.py runs this block.*?\n```python\n(.*?)\n```", text, re.S)
-    assert found, "the README has no Dask recipe"
+    assert found, "docs/python.md has no Dask recipe"
     namespace = {}
-    exec(compile(found[1], "README.md", "exec"), namespace)
+    exec(compile(found[1], "docs/python.md", "exec"), namespace)
     return namespace
 
 

@@ -137,14 +137,16 @@ struct Note {
 /// what the input seems to hold (an argument that looks empty but is kept, or looks kept but is dropped,
 /// or arguments the query leaves out), then the others; each group in input order.
 struct Report {
-    std::size_t kept = 0;    // arguments in the result (pairs, in path form)
-    std::size_t dropped = 0; // arguments dropped for ending in "="
-    std::vector<Note> notes;
+    std::size_t kept = 0;             // arguments in the result (pairs, in path form)
+    std::size_t dropped = 0;          // arguments dropped for ending in "="
+    std::size_t droppedWithValue = 0; // of those, the ones whose value is not empty, as "t=YWJjZA=="
+    std::vector<Note> notes{};
     std::size_t explaining = 0; // how many of the first notes explain the counts
     bool operator==(const Report&) const = default;
 };
 
-/// A result with the report on it; the report is empty when there is no result.
+/// A result with the report on it. Without a result the report is empty, but when every argument was dropped
+/// it tells the drops and why.
 template <typename CharT>
 struct Explained {
     Result<std::basic_string<CharT>> result;
@@ -161,7 +163,9 @@ struct Explained {
 [[nodiscard]] std::string Describe(const Note& note, std::string_view input);
 [[nodiscard]] std::u16string Describe(const Note& note, std::u16string_view input);
 
-/// The summary of a result: {kept 2, dropped 1} -> "Dropped 1 empty argument; kept 2."
+/// The summary of a result, telling how many of the dropped arguments had a value: {kept 2, dropped 1} ->
+/// "Dropped 1 empty argument; kept 2.", {kept 1, dropped 2, 1 with a value} -> "Dropped 2 (1 with a value);
+/// kept 1."
 [[nodiscard]] std::string Summarize(const Report& report);
 
 } // namespace morvane

@@ -23,6 +23,19 @@ inline constexpr NoResult kEveryNoResult[] = {NoResult::EmptyInput, NoResult::No
                                               NoResult::NothingSurvives, NoResult::ArgumentWithoutEquals,
                                               NoResult::EmptyArgument};
 
+/// The exact case of a reason, which its sentence tells: "p?a=1&&b=2" fails with EmptyArgument,
+/// EmptyBetweenAmpersands.
+enum class FailureKind {
+    Plain,                 // only the reason is known: its sentence names no argument
+    EveryValueEmpty,       // NothingSurvives: each argument is a key and "=", or empty ("p?a=&b=")
+    SomeValueEndsInEquals, // NothingSurvives: an argument with a value dropped for its last "=" ("p?t=YQ==")
+    WithoutEquals,         // ArgumentWithoutEquals: the argument named, "flag"
+    EmptyBeforeQuestion,   // EmptyArgument: ends at a "?" ("p?a=1&?b=2")
+    EmptyAfterQuestion,    // EmptyArgument: the first, between the "?" and an "&" ("p?&a=1")
+    EmptyAfterLastAmpersand, // EmptyArgument: behind an "&" that ends the text ("p?a=1&")
+    EmptyBetweenAmpersands,  // EmptyArgument: between two "&" ("p?a=1&&b=2")
+};
+
 /// Where a reason or a note applies in the text given: in "p?a=1&flag", {2, 6, 4} is argument 2, "flag".
 struct Where {
     std::size_t argument = 0; // counting from 1 among the text's arguments; 0 when none is meant
@@ -31,11 +44,12 @@ struct Where {
     bool operator==(const Where&) const = default;
 };
 
-/// Why there is no result, and where: Convert("p?a=1&flag", PathForm).error() -> {ArgumentWithoutEquals, {2,
-/// 6, 4}}.
+/// Why there is no result, where, and its exact case: Convert("p?a=1&flag", PathForm).error() ->
+/// {ArgumentWithoutEquals, {2, 6, 4}, WithoutEquals}.
 struct Failure {
     NoResult reason = NoResult::EmptyInput;
     Where where;
+    FailureKind kind = FailureKind::Plain;
     bool operator==(const Failure&) const = default;
 };
 
