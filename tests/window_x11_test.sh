@@ -42,7 +42,8 @@ start_x "$work"
 
 # An option the program does not know is an error, not a window.
 if "$app" --no-such-option >"$work/unknown.out" 2>&1; then fail "--no-such-option opened the program"; fi
-grep -q 'no-such-option' "$work/unknown.out" || fail "--no-such-option says: $(cat "$work/unknown.out")"
+[ "$(head -n 1 "$work/unknown.out")" = "morvane: unrecognized option '--no-such-option'" ] ||
+    fail "--no-such-option says: $(cat "$work/unknown.out")"
 
 # open_window LOG [VAR=VALUE...]: starts the program, sets $window and $app_pid.
 open_window() {
