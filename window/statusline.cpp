@@ -106,7 +106,7 @@ QString StatusLine::wholeText() const
 
 QString StatusLine::Fitted(const QList<Sentence>& sentences, const QFontMetrics& metrics, int width)
 {
-    if (const QString all = Joined(sentences); metrics.horizontalAdvance(all) <= width) {
+    if (QString all = Joined(sentences); metrics.horizontalAdvance(all) <= width) {
         return all;
     }
     // The sentences by need, in their own order within a need; the line
@@ -122,7 +122,7 @@ QString StatusLine::Fitted(const QList<Sentence>& sentences, const QFontMetrics&
         for (const qsizetype index : taken) {
             chosen << sentences[index];
         }
-        const QString line = Joined(chosen) + u' ' + More(sentences.size() - static_cast<qsizetype>(shown));
+        QString line = Joined(chosen) + u' ' + More(sentences.size() - static_cast<qsizetype>(shown));
         if (metrics.horizontalAdvance(line) <= width) {
             return line;
         }

@@ -33,8 +33,8 @@ int CentringOffset(const QRect& area, int flags, const QFont& font, const QStrin
     painter.setPen(Qt::black);
     painter.drawText(QRect(QPoint(0, 0), area.size()), flags, caption);
     painter.end();
-    // Black on white, as a window's pixels are drawn; a pixel counts as
-    // drawn from half its coverage on, as the eye sees an edge.
+    // Drawn black on white, a pixel counts as part of the caption from half
+    // its coverage on, where the eye sees the edge of a letter.
     constexpr int kInked = 128;
     int top = -1;
     int bottom = -1;
@@ -48,9 +48,10 @@ int CentringOffset(const QRect& area, int flags, const QFont& font, const QStrin
     if (top < 0) {
         return 0;
     }
+    // Half the difference, in whole pixels of the widget.
     const int above = top;
     const int below = ink.height() - 1 - bottom;
-    return static_cast<int>((below - above) / 2 / ratio);
+    return static_cast<int>((below - above) / (2 * ratio));
 }
 
 } // namespace
