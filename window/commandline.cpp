@@ -225,7 +225,8 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[])
             if (spelling == std::end(kSpellings)) {
                 return UsageError(QStringLiteral("invalid option -- '%1'").arg(Typed(typed.substr(1, 1))));
             }
-            answer = spelling->option;
+            const Spelling& found = *spelling;
+            answer = found.option;
         }
     }
     if (answer == Option::Help) {
