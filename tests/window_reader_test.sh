@@ -300,8 +300,8 @@ drawn() {
         'Dropped 1 empty argument; kept 1. Argument 1 loses "?id=5" behind a second "?".'
     if [ -n "$shots" ]; then
         import -window "$window" "$shots/window-status.png"
-        # The tooltip with every sentence, over the line.
-        xdotool mousemove --window "$window" 100 350
+        # The tooltip with every sentence, over the line at its last place.
+        xdotool mousemove --window "$window" 100 688
         sleep 1.5
         local X Y WIDTH HEIGHT SCREEN
         eval "$(xdotool getwindowgeometry --shell "$window")"
