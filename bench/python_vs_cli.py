@@ -1,9 +1,10 @@
 """Times the Python module against morvane-cli on generated addresses, as ratios from one run.
 
 convert_many on a column of str with its default threads, against morvane-cli with its default jobs (both the
-processors this process may run on); a pandas column's .map(morvane.convert); a plain Python function doing
-only the first stage with urllib.parse; and the Dask recipe of docs/python.md on two local worker processes, whose
-output must be morvane-cli's. The repetitions are interleaved and the medians compared.
+processors this process may run on); convert_lines on the file's bytes in one call, on one thread; a pandas
+column's .map(morvane.convert); a plain Python function doing only the first stage with urllib.parse; and the
+Dask recipe of docs/python.md on two local worker processes. The outputs of convert_lines and of the Dask run
+must be morvane-cli's. The repetitions are interleaved and the medians compared.
 
 Usage: PYTHONPATH=BUILD/python/site /usr/bin/python3 bench/python_vs_cli.py BUILD/cli/morvane-cli [LINES] [REPETITIONS]
 """
@@ -11,6 +12,7 @@ Usage: PYTHONPATH=BUILD/python/site /usr/bin/python3 bench/python_vs_cli.py BUIL
 import os
 import pathlib
 import re
+import runpy
 import statistics
 import subprocess
 import sys
@@ -31,13 +33,13 @@ def trim_with_urllib(url: str) -> str:
     return urllib.parse.urlunsplit(parts._replace(query=urllib.parse.urlencode(urllib.parse.parse_qsl(parts.query))))
 
 
-def dask_recipe():
-    """The Dask recipe of docs/python.md, as tests/python/test_dask.py runs it."""
+def dask_recipe(work: pathlib.Path):
+    """The clean_file of docs/python.md's Dask recipe, the script that tests/python/test_dask.py runs."""
     text = (HERE.parent / "docs" / "python.md").read_text(encoding="utf-8")
-    found = re.search(r"tests/python/test_dask\.py runs this block.*?\n```python\n(.*?)\n```", text, re.S)
-    namespace = {}
-    exec(compile(found[1], "docs/python.md", "exec"), namespace)
-    return namespace["clean_file"]
+    found = re.search(r"tests/python/test_dask\.py runs this block.*?\n```python\n(.*?\n)```", text, re.S)
+    script = work / "clean_urls.py"
+    script.write_text(found[1], encoding="utf-8")
+    return runpy.run_path(str(script), run_name="recipe")["clean_file"]
 
 
 def timed(run):
@@ -68,6 +70,7 @@ def measure(cli: str, lines: int, repetitions: int, work: pathlib.Path) -> None:
     cases = {
         "morvane-cli": run_cli,
         "convert_many": lambda: morvane.convert_many(urls),
+        "convert_lines, one thread": lambda: morvane.convert_lines(data),
         "convert_many, those with a result": lambda: morvane.convert_many(with_result),
         "map(convert), those with a result": lambda: with_result.map(morvane.convert),
         "urllib.parse, first stage": lambda: [trim_with_urllib(url) for url in urls],
@@ -84,7 +87,7 @@ def measure(cli: str, lines: int, repetitions: int, work: pathlib.Path) -> None:
     # recipe on blocks of 4 MiB of lines, each written as a part.
     from dask.distributed import Client, LocalCluster
 
-    clean_file = dask_recipe()
+    clean_file = dask_recipe(work)
     start = time.perf_counter()
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
             Client(cluster):
@@ -96,6 +99,7 @@ def measure(cli: str, lines: int, repetitions: int, work: pathlib.Path) -> None:
             dask_times.append(timed(lambda: clean_file(str(source), str(work / "clean"), blocksize=4 * 2**20)))
     parts = sorted((work / "clean").glob("part-*"))
     identical = b"".join(part.read_bytes() for part in parts) == (work / "out.cli").read_bytes()
+    lines_identical = morvane.convert_lines(data) == (work / "out.cli").read_bytes()
 
     jobs = len(os.sched_getaffinity(0))
     print(f"lines: {lines} ({len(data)} bytes), {repetitions} repetitions, medians; the default is {jobs} jobs")
@@ -114,12 +118,16 @@ def measure(cli: str, lines: int, repetitions: int, work: pathlib.Path) -> None:
 
     print("ratios:")
     ratio("convert_many throughput / morvane-cli's", 100 * median["morvane-cli"] / median["convert_many"], 50, "%")
+    ratio("convert_lines (one thread) throughput / morvane-cli's",
+          100 * median["morvane-cli"] / median["convert_lines, one thread"], unit="%")
     ratio("map(convert) time / convert_many's, the same addresses",
           median["map(convert), those with a result"] / median["convert_many, those with a result"])
     ratio("urllib.parse first stage time / convert_many's", median["urllib.parse, first stage"] / median["convert_many"],
           20)
     ratio("Dask on 2 workers throughput / morvane-cli's", 100 * median["morvane-cli"] / statistics.median(dask_times),
           unit="%")
+    if not lines_identical:
+        sys.exit("convert_lines' output is not morvane-cli's")
     if not identical:
         sys.exit("the Dask run's output is not morvane-cli's")
 

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace morvane::python {
@@ -23,7 +26,7 @@ constexpr std::size_t kPiecesPerThread = 8;
 constexpr std::size_t kTextsPerPiece = 256;
 
 // Where one text's result lies in its piece's buffers, and how it is stored.
-struct Converted {
+struct Placed {
     std::size_t offset = 0;
     std::size_t length = 0;
     Storage storage = Storage::Bytes;
@@ -37,7 +40,7 @@ struct Piece {
     std::size_t end = 0;
     std::string narrow;
     std::u16string wide;
-    std::vector<Converted> converted;
+    std::vector<Placed> placed;
     std::exception_ptr error;
 };
 
@@ -45,18 +48,18 @@ struct Piece {
 void ConvertPiece(const std::vector<TextView>& texts, Mode mode, Piece& piece) noexcept
 {
     try {
-        piece.converted.reserve(piece.end - piece.begin);
+        piece.placed.reserve(piece.end - piece.begin);
         std::u16string units;
         std::u16string result;
         for (std::size_t i = piece.begin; i < piece.end; ++i) {
             const TextView& text = texts[i];
-            Converted& converted = piece.converted.emplace_back();
+            Placed& placed = piece.placed.emplace_back();
             if (text.storage == Storage::Bytes) {
                 const std::string_view bytes(static_cast<const char*>(text.data), text.length);
                 const std::size_t offset = piece.narrow.size();
                 const auto appended = AppendConverted(bytes, mode, piece.narrow);
                 if (appended) {
-                    converted = {offset, *appended, Storage::Bytes, true};
+                    placed = {offset, *appended, Storage::Bytes, true};
                 }
                 continue;
             }
@@ -69,10 +72,10 @@ void ConvertPiece(const std::vector<TextView>& texts, Mode mode, Piece& piece) n
             // The result of an ASCII text is ASCII: it holds the text's units and ASCII delimiters only.
             const Storage storage = text.storage == Storage::Ascii ? Storage::Ascii : StorageOf(result);
             if (storage == Storage::Ascii || storage == Storage::Latin1) {
-                converted = {piece.narrow.size(), result.size(), storage, true};
+                placed = {piece.narrow.size(), result.size(), storage, true};
                 AppendNarrowed(result, piece.narrow);
             } else {
-                converted = {piece.wide.size(), result.size(), storage, true};
+                placed = {piece.wide.size(), result.size(), storage, true};
                 piece.wide += result;
             }
         }
@@ -110,7 +113,7 @@ public:
     }
 
     // Piece p once it is converted; waits without the GIL.
-    [[nodiscard]] const Piece& Converted(std::size_t p)
+    [[nodiscard]] const Piece& Finished(std::size_t p)
     {
         const pybind11::gil_scoped_release unlocked;
         std::unique_lock<std::mutex> lock(mutex_);
@@ -154,62 +157,77 @@ public:
     }
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
-    ~Workers()
-    {
-        pieces_.Stop();
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
-    }
+    // Then the threads join, as they go.
+    ~Workers() { pieces_.Stop(); }
 
 private:
     Pieces& pieces_;
-    std::vector<std::thread> threads_;
+    std::vector<std::jthread> threads_;
 };
 
-pybind11::object Made(const Piece& piece, const Converted& converted)
+pybind11::object Made(const Piece& piece, const Placed& placed)
 {
-    switch (converted.storage) {
+    switch (placed.storage) {
     case Storage::Bytes:
-        return Owned(PyBytes_FromStringAndSize(piece.narrow.data() + converted.offset,
-                                               static_cast<Py_ssize_t>(converted.length)));
+        return Owned(PyBytes_FromStringAndSize(piece.narrow.data() + placed.offset,
+                                               static_cast<Py_ssize_t>(placed.length)));
     case Storage::Ascii:
     case Storage::Latin1:
-        return StrFromNarrowed(std::string_view(piece.narrow).substr(converted.offset, converted.length),
-                               converted.storage);
+        return StrFromNarrowed(std::string_view(piece.narrow).substr(placed.offset, placed.length),
+                               placed.storage);
     case Storage::Ucs2:
     case Storage::Ucs4:
         break;
     }
-    return StrFromUnits(std::u16string_view(piece.wide).substr(converted.offset, converted.length),
-                        converted.storage);
+    return StrFromUnits(std::u16string_view(piece.wide).substr(placed.offset, placed.length), placed.storage);
 }
 
 } // namespace
 
 pybind11::list ConvertMany(pybind11::handle texts, Mode mode, bool keep, std::size_t jobs)
 {
-    // A list or a tuple is read in place; any other iterable becomes a list
-    // first, a pandas Series or a NumPy array through its own tolist(), many
-    // times faster than walking it with its iterator.
+    // One text is not a list of them, although Python would iterate it, by characters or by bytes.
+    if (auto held = Hold(texts.ptr()); std::holds_alternative<HeldText>(held)) {
+        throw pybind11::type_error(std::string("convert_many() takes an iterable of texts, not one ") +
+                                   Py_TYPE(texts.ptr())->tp_name +
+                                   ": convert_many([text]), or convert(text)");
+    }
+    // A tuple is read in place; any other iterable becomes a list first, a
+    // pandas Series or a NumPy array through its own tolist(), many times
+    // faster than walking it with its iterator.
     pybind11::object source = pybind11::reinterpret_borrow<pybind11::object>(texts);
     if (!PyList_Check(texts.ptr()) && !PyTuple_Check(texts.ptr()) && pybind11::hasattr(texts, "tolist")) {
         source = texts.attr("tolist")();
     }
-    const pybind11::object sequence =
+    pybind11::object sequence =
         Owned(PySequence_Fast(source.ptr(), "convert_many() takes an iterable of str or bytes"));
+    // The caller's own list is copied: another thread may change it while the texts convert without the GIL,
+    // and the copy keeps them alive.
+    if (sequence.ptr() == texts.ptr() && PyList_Check(texts.ptr())) {
+        sequence = Owned(PyList_GetSlice(texts.ptr(), 0, PY_SSIZE_T_MAX));
+    }
     const auto count = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence.ptr()));
     PyObject** const items = PySequence_Fast_ITEMS(sequence.ptr());
     std::vector<TextView> views;
+    std::vector<HeldText> exported;
     views.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto view = View(items[i]);
-        if (!view) {
-            throw pybind11::type_error("convert_many() takes str or bytes, not " +
-                                       std::string(Py_TYPE(items[i])->tp_name) + " (item " +
-                                       std::to_string(i) + ")");
+        // A missing value, as a pandas column holds it (None, or NaN as read from a file), has no result, as
+        // the empty text has none: None, or with keep the value as it is.
+        if (items[i] == Py_None || (PyFloat_Check(items[i]) && std::isnan(PyFloat_AS_DOUBLE(items[i])))) {
+            views.push_back({"", 0, Storage::Bytes});
+            continue;
         }
-        views.push_back(*view);
+        auto held = Hold(items[i]);
+        if (const auto* refused = std::get_if<std::string>(&held)) {
+            throw pybind11::type_error("convert_many() takes str, bytes or None, not " + *refused +
+                                       " (item " + std::to_string(i) + ")");
+        }
+        auto& text = std::get<HeldText>(held);
+        views.push_back(text.view);
+        if (text.exported) {
+            exported.push_back(std::move(text));
+        }
     }
 
     const std::size_t threads = std::max<std::size_t>(1, std::min(jobs, count / kTextsPerThread));
@@ -219,16 +237,16 @@ pybind11::list ConvertMany(pybind11::handle texts, Mode mode, bool keep, std::si
     {
         Workers workers(pieces, threads == 1 ? 0 : threads);
         for (std::size_t p = 0; p < pieces.Count(); ++p) {
-            const Piece& piece = pieces.Converted(p);
+            const Piece& piece = pieces.Finished(p);
             if (piece.error) {
                 pieces.Stop();
                 std::rethrow_exception(piece.error);
             }
             for (std::size_t i = piece.begin; i < piece.end; ++i) {
-                const Converted& converted = piece.converted[i - piece.begin];
+                const Placed& placed = piece.placed[i - piece.begin];
                 PyObject* result =
-                    converted.has ? Made(piece, converted).release().ptr() : (keep ? items[i] : Py_None);
-                if (!converted.has) {
+                    placed.has ? Made(piece, placed).release().ptr() : (keep ? items[i] : Py_None);
+                if (!placed.has) {
                     Py_INCREF(result);
                 }
                 PyList_SET_ITEM(results.ptr(), static_cast<Py_ssize_t>(i), result);

@@ -1,19 +1,65 @@
 // The Python module morvane: the core's conversion, failures and notes for str
-// and bytes. The docstrings come from the stub, morvane.pyi.
+// and bytes-like objects, and the filter's lines. The docstrings come from the
+// stub, morvane.pyi.
 #include "docstrings.h"
 #include "many.h"
 #include "text.h"
 
+#include <converted.h>
 #include <morvane/conversion.h>
 #include <pybind11/pybind11.h>
 
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 namespace py = pybind11;
+
+namespace morvane::python {
+namespace {
+
+// An argument or a result that the function checks or makes itself, named in
+// the signatures pybind11 writes into its messages by what it stands for.
+template <typename Name>
+class Typed : public py::object {
+public:
+    PYBIND11_OBJECT_DEFAULT(Typed, object, Any)
+
+private:
+    static int Any(PyObject* /*object*/) { return 1; }
+};
+struct TextName {
+    static constexpr auto name = py::detail::const_name("str | bytes");
+};
+struct BytesName {
+    static constexpr auto name = py::detail::const_name("bytes");
+};
+struct JobsName {
+    static constexpr auto name = py::detail::const_name("int | None");
+};
+struct TextsName {
+    static constexpr auto name = py::detail::const_name("Iterable[str | bytes | None]");
+};
+struct ExplanationName {
+    static constexpr auto name = py::detail::const_name("Explanation");
+};
+using TextObject = Typed<TextName>;
+using BytesObject = Typed<BytesName>;
+using JobsObject = Typed<JobsName>;
+using TextsObject = Typed<TextsName>;
+using ExplanationObject = Typed<ExplanationName>;
+
+} // namespace
+} // namespace morvane::python
+
+template <typename Name>
+struct pybind11::detail::handle_type_name<morvane::python::Typed<Name>> {
+    static constexpr auto name = Name::name;
+};
 
 namespace morvane::python {
 namespace {
@@ -25,84 +71,40 @@ constexpr std::size_t kLongText = std::size_t{1} << 20;
 // process (never released: they must outlive the interpreter's shutdown).
 struct Types {
     PyObject* noResult = nullptr;
-    PyObject* reasons[std::size(kEveryNoResult)] = {};
-    PyObject* kinds[std::size(kEveryInputNote)] = {};
+    PyObject* reasons[std::size(kNoResultNames)] = {};
+    PyObject* kinds[std::size(kInputNoteNames)] = {};
     PyObject* note = nullptr;
     PyObject* explanation = nullptr;
 };
 Types types;
 
-const char* NameOf(NoResult reason)
+// The core's names listed in its values' order, which the module's tables are indexed by.
+template <typename Enum, std::size_t count>
+constexpr bool InValueOrder(const EnumName<Enum> (&names)[count])
 {
-    switch (reason) {
-    case NoResult::EmptyInput:
-        return "EmptyInput";
-    case NoResult::NoQuestionMark:
-        return "NoQuestionMark";
-    case NoResult::NothingSurvives:
-        return "NothingSurvives";
-    case NoResult::ArgumentWithoutEquals:
-        return "ArgumentWithoutEquals";
-    case NoResult::EmptyArgument:
-        return "EmptyArgument";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (static_cast<std::size_t>(names[i].value) != i) {
+            return false;
+        }
     }
-    return "";
+    return true;
 }
+static_assert(InValueOrder(kNoResultNames) && InValueOrder(kInputNoteNames));
 
-const char* NameOf(InputNote kind)
-{
-    switch (kind) {
-    case InputNote::SeveralLines:
-        return "SeveralLines";
-    case InputNote::LineBreaksAtEnd:
-        return "LineBreaksAtEnd";
-    case InputNote::SpacesAtStart:
-        return "SpacesAtStart";
-    case InputNote::TabsAtStart:
-        return "TabsAtStart";
-    case InputNote::SpacesAndTabsAtStart:
-        return "SpacesAndTabsAtStart";
-    case InputNote::SpacesAtEnd:
-        return "SpacesAtEnd";
-    case InputNote::TabsAtEnd:
-        return "TabsAtEnd";
-    case InputNote::SpacesAndTabsAtEnd:
-        return "SpacesAndTabsAtEnd";
-    case InputNote::QueryInFragment:
-        return "QueryInFragment";
-    case InputNote::FirstCutShort:
-        return "FirstCutShort";
-    case InputNote::QueryEndsEarly:
-        return "QueryEndsEarly";
-    case InputNote::LostAfterEquals:
-        return "LostAfterEquals";
-    case InputNote::FragmentCarried:
-        return "FragmentCarried";
-    case InputNote::FragmentKeepsEmpty:
-        return "FragmentKeepsEmpty";
-    case InputNote::FragmentDropped:
-        return "FragmentDropped";
-    case InputNote::ValueEndsInEquals:
-        return "ValueEndsInEquals";
-    case InputNote::LowerCaseEscape:
-        return "LowerCaseEscape";
-    }
-    return "";
-}
-
-// An enum.Enum of the module, its members the core's values in declaration order.
-template <typename Value, std::size_t count>
-PyObject* MakeEnum(py::module_& module, const char* name, const Value (&values)[count],
+// An enum.Enum of the module, its members the core's names and values.
+template <typename Enum, std::size_t count>
+PyObject* MakeEnum(py::module_& module, const char* name, const EnumName<Enum> (&names)[count],
                    PyObject* (&members)[count], const char* doc)
 {
     py::list pairs;
-    for (std::size_t i = 0; i < count; ++i) {
-        pairs.append(py::make_tuple(NameOf(values[i]), i));
+    for (const EnumName<Enum>& row : names) {
+        pairs.append(
+            py::make_tuple(py::str(row.name.data(), row.name.size()), static_cast<std::size_t>(row.value)));
     }
     py::object type = py::module_::import("enum").attr("Enum")(name, pairs, py::arg("module") = "morvane");
     type.attr("__doc__") = doc;
     for (std::size_t i = 0; i < count; ++i) {
-        members[i] = py::object(type.attr(NameOf(values[i]))).release().ptr();
+        members[i] = py::object(type(i)).release().ptr();
     }
     module.attr(name) = type;
     return type.release().ptr();
@@ -159,7 +161,10 @@ public:
     explicit StrText(const TextView& view) : view_(view) { AppendUnits(view, units_); }
     [[nodiscard]] std::u16string_view Units() const { return units_; }
     [[nodiscard]] static py::object Result(std::u16string_view result) { return StrFromUnits(result); }
-    [[nodiscard]] static py::object Sentence(std::u16string_view sentence) { return StrFromUnits(sentence); }
+    [[nodiscard]] static py::object Sentence(std::u16string_view sentence)
+    {
+        return SentenceFromUnits(sentence);
+    }
     [[nodiscard]] std::size_t Index(std::size_t offset) const { return IndexOf(view_, offset); }
 
 private:
@@ -167,19 +172,25 @@ private:
     std::u16string units_;
 };
 
-// Calls `use` with the text of a str or bytes.
+// The text of a str or a bytes-like object, held for the call; `takes` says what the function takes.
+HeldText HeldOrRefused(py::handle object, const char* function, const char* takes = "str or bytes")
+{
+    auto held = Hold(object.ptr());
+    if (auto* refused = std::get_if<std::string>(&held)) {
+        throw py::type_error(std::string(function) + "() takes " + takes + ", not " + *refused);
+    }
+    return std::get<HeldText>(std::move(held));
+}
+
+// Calls `use` with the text of a str or a bytes-like object.
 template <typename Use>
 py::object WithText(py::handle object, const char* function, Use&& use)
 {
-    const auto view = View(object.ptr());
-    if (!view) {
-        throw py::type_error(std::string(function) + "() takes str or bytes, not " +
-                             Py_TYPE(object.ptr())->tp_name);
+    const HeldText held = HeldOrRefused(object, function);
+    if (held.view.storage == Storage::Bytes) {
+        return use(BytesText(held.view));
     }
-    if (view->storage == Storage::Bytes) {
-        return use(BytesText(*view));
-    }
-    return use(StrText(*view));
+    return use(StrText(held.view));
 }
 
 template <typename Text>
@@ -249,11 +260,82 @@ std::size_t JobsFrom(py::handle jobs)
         // The processors this process may run on, as morvane-cli's default.
         return py::len(py::module_::import("os").attr("sched_getaffinity")(0));
     }
-    const auto count = jobs.cast<long long>();
+    if (!PyIndex_Check(jobs.ptr())) {
+        throw py::type_error(std::string("convert_many() takes an int or None for jobs, not ") +
+                             Py_TYPE(jobs.ptr())->tp_name);
+    }
+    const Py_ssize_t count = PyNumber_AsSsize_t(jobs.ptr(), PyExc_OverflowError);
+    if (count == -1 && PyErr_Occurred() != nullptr) {
+        throw py::error_already_set();
+    }
     if (count < 1) {
         throw py::value_error("jobs is at least 1, not " + std::to_string(count));
     }
     return static_cast<std::size_t>(count);
+}
+
+// The lines of `data` as morvane-cli writes them in line mode, by the filter's own line rules.
+py::bytes LinesConverted(py::handle data, Mode mode, bool keep)
+{
+    const HeldText held = HeldOrRefused(data, "convert_lines", "bytes");
+    if (held.view.storage != Storage::Bytes) {
+        throw py::type_error("convert_lines() takes bytes, not str: lines are read as bytes, as morvane-cli "
+                             "reads them");
+    }
+    cli::Batch batch;
+    {
+        std::optional<py::gil_scoped_release> unlocked;
+        if (held.view.length >= kLongText) {
+            unlocked.emplace();
+        }
+        cli::ConvertLines(std::string_view(static_cast<const char*>(held.view.data), held.view.length),
+                          cli::Settings{.mode = mode, .keep = keep, .notes = false}, batch);
+    }
+    if (batch.outOfMemory) {
+        throw std::bad_alloc();
+    }
+    const std::string_view lines = batch.results.View();
+    return py::reinterpret_steal<py::bytes>(
+        Owned(PyBytes_FromStringAndSize(lines.data(), static_cast<Py_ssize_t>(lines.size()))).release());
+}
+
+// The module's functions, each with its docstring.
+struct Function {
+    const char* name;
+    const char* doc;
+};
+constexpr Function kFunctions[] = {{"convert", doc::convert},
+                                   {"trim", doc::trim},
+                                   {"explain", doc::explain},
+                                   {"convert_many", doc::convert_many},
+                                   {"convert_lines", doc::convert_lines}};
+
+// pybind11 binds each function to a capsule of its own, which pickle cannot
+// send to another process (multiprocessing and Dask send functions so). The
+// module's functions are instead its own, as a C extension's are, each
+// calling pybind11's: pickle sends them by name.
+PyObject* bound[std::size(kFunctions)] = {};
+PyMethodDef definitions[std::size(kFunctions)] = {};
+
+template <std::size_t i>
+PyObject* CallBound(PyObject* /*module*/, PyObject* const* arguments, Py_ssize_t count, PyObject* names)
+{
+    return PyObject_Vectorcall(bound[i], arguments, static_cast<std::size_t>(count), names);
+}
+
+template <std::size_t... i>
+void OwnFunctions(py::module_& module, std::index_sequence<i...> /*functions*/)
+{
+    const py::object moduleName = module.attr("__name__");
+    const auto own = [&](std::size_t index, _PyCFunctionFastWithKeywords call) {
+        bound[index] = py::object(module.attr(kFunctions[index].name)).release().ptr();
+        definitions[index] = {kFunctions[index].name,
+                              reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call)),
+                              METH_FASTCALL | METH_KEYWORDS, kFunctions[index].doc};
+        module.attr(kFunctions[index].name) =
+            Owned(PyCFunction_NewEx(&definitions[index], module.ptr(), moduleName.ptr()));
+    };
+    (own(i, &CallBound<i>), ...);
 }
 
 } // namespace
@@ -263,14 +345,19 @@ PYBIND11_MODULE(morvane, module)
 {
     using namespace morvane;
     using namespace morvane::python;
+    using namespace py::literals;
     module.doc() = doc::morvane;
+    module.attr("__version__") = MORVANE_VERSION;
     // The docstrings carry the signatures, as CPython reads them (__text_signature__).
     py::options options;
     options.disable_function_signatures();
 
-    MakeEnum(module, "Reason", kEveryNoResult, types.reasons, doc::Reason);
-    MakeEnum(module, "InputNote", kEveryInputNote, types.kinds, doc::InputNote);
-    types.noResult = PyErr_NewExceptionWithDoc("morvane.NoResult", doc::NoResult, PyExc_ValueError, nullptr);
+    MakeEnum(module, "Reason", kNoResultNames, types.reasons, doc::Reason);
+    MakeEnum(module, "InputNote", kInputNoteNames, types.kinds, doc::InputNote);
+    // What the module sets on each one it raises, so that one made by hand has it too, telling no place.
+    const py::dict unplaced("reason"_a = py::none(), "argument"_a = 0, "offset"_a = 0, "length"_a = 0);
+    types.noResult =
+        PyErr_NewExceptionWithDoc("morvane.NoResult", doc::NoResult, PyExc_ValueError, unplaced.ptr());
     if (types.noResult == nullptr) {
         throw py::error_already_set();
     }
@@ -283,29 +370,37 @@ PYBIND11_MODULE(morvane, module)
 
     module.def(
         "convert",
-        [](py::handle text, std::string_view mode) {
+        [](const TextObject& text, std::string_view mode) -> TextObject {
             return WithText(text, "convert",
                             [&](const auto& input) { return Converted(input, ModeNamed(mode)); });
         },
         py::arg("text"), py::kw_only(), py::arg("mode") = "path", doc::convert);
     module.def(
         "trim",
-        [](py::handle text) {
+        [](const TextObject& text) -> TextObject {
             return WithText(text, "trim", [](const auto& input) { return Converted(input, Mode::TrimOnly); });
         },
         py::arg("text"), doc::trim);
     module.def(
         "explain",
-        [](py::handle text, std::string_view mode) {
+        [](const TextObject& text, std::string_view mode) -> ExplanationObject {
             return WithText(text, "explain",
                             [&](const auto& input) { return Explanation(input, ModeNamed(mode)); });
         },
         py::arg("text"), py::kw_only(), py::arg("mode") = "path", doc::explain);
     module.def(
         "convert_many",
-        [](py::handle texts, std::string_view mode, bool keep, py::handle jobs) {
+        [](const TextsObject& texts, std::string_view mode, bool keep, const JobsObject& jobs) {
             return ConvertMany(texts, ModeNamed(mode), keep, JobsFrom(jobs));
         },
         py::arg("texts"), py::kw_only(), py::arg("mode") = "path", py::arg("keep") = false,
         py::arg("jobs") = py::none(), doc::convert_many);
+    module.def(
+        "convert_lines",
+        [](const BytesObject& data, std::string_view mode, bool keep) {
+            return LinesConverted(data, ModeNamed(mode), keep);
+        },
+        py::arg("data"), py::kw_only(), py::arg("mode") = "path", py::arg("keep") = false,
+        doc::convert_lines);
+    OwnFunctions(module, std::make_index_sequence<std::size(kFunctions)>());
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <numeric>
+#include <utility>
 
 namespace morvane::python {
 
@@ -27,6 +28,47 @@ std::optional<TextView> View(PyObject* object)
     default:
         return TextView{PyUnicode_DATA(object), length, Storage::Ucs4};
     }
+}
+
+void detail::ReleaseBuffer::operator()(Py_buffer* buffer) const
+{
+    PyBuffer_Release(buffer);
+    delete buffer;
+}
+
+std::variant<HeldText, std::string> Hold(PyObject* object)
+{
+    if (const auto view = View(object)) {
+        return HeldText{*view, nullptr};
+    }
+    const std::string type = Py_TYPE(object)->tp_name;
+    if (!PyObject_CheckBuffer(object)) {
+        return type;
+    }
+    // Asked for its shape and format as they are, so that another shape is told rather than copied.
+    auto asked = std::make_unique<Py_buffer>();
+    if (PyObject_GetBuffer(object, asked.get(), PyBUF_RECORDS_RO) != 0) {
+        PyErr_Clear();
+        return type;
+    }
+    std::unique_ptr<Py_buffer, detail::ReleaseBuffer> buffer(asked.release());
+    const std::string_view given = buffer->format == nullptr ? "B" : buffer->format;
+    std::string_view format = given;
+    // A byte order means nothing for one byte.
+    if (format.size() == 2 && std::string_view("@=<>!").find(format[0]) != std::string_view::npos) {
+        format.remove_prefix(1);
+    }
+    if (format != "B" && format != "b" && format != "c") {
+        return type + " of format '" + std::string(given) + "'";
+    }
+    if (buffer->ndim != 1) {
+        return type + " of " + std::to_string(buffer->ndim) + " dimensions";
+    }
+    if (PyBuffer_IsContiguous(buffer.get(), 'C') == 0) {
+        return type + " with gaps between its bytes";
+    }
+    const TextView view{buffer->buf, static_cast<std::size_t>(buffer->len), Storage::Bytes};
+    return HeldText{view, std::move(buffer)};
 }
 
 void AppendUnits(const TextView& str, std::u16string& out)
@@ -141,6 +183,16 @@ pybind11::object SentenceFromBytes(std::string_view sentence)
 {
     return Owned(
         PyUnicode_DecodeUTF8(sentence.data(), static_cast<Py_ssize_t>(sentence.size()), "backslashreplace"));
+}
+
+pybind11::object SentenceFromUnits(std::u16string_view sentence)
+{
+    // The core isolates each quote in UTF-16, for a text box that lays it out beside the words. A message is
+    // read as characters, where the isolates are only noise; and every isolate in the sentence is a quote's,
+    // since the input's own are quoted as escapes, as is every other control of direction.
+    std::u16string read(sentence);
+    std::erase_if(read, [](char16_t unit) { return unit == u'\u2068' || unit == u'\u2069'; });
+    return StrFromUnits(read);
 }
 
 pybind11::object Owned(PyObject* made)

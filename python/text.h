@@ -1,15 +1,18 @@
 // Python's texts as the core reads them, and the core's texts back as Python
 // objects. A str is read as UTF-16, as the window reads its text: a character
 // beyond the first plane is a surrogate pair, and a lone surrogate is one unit
-// and stays one. Bytes are read as they are.
+// and stays one. Bytes, and any other bytes-like object of one dimension of
+// bytes, are read as they are.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace morvane::python {
 
@@ -27,6 +30,24 @@ struct TextView {
 
 /// The view of a str or bytes, none for any other object: View(3.5) -> nullopt. Needs the GIL.
 [[nodiscard]] std::optional<TextView> View(PyObject* object);
+
+namespace detail {
+struct ReleaseBuffer {
+    void operator()(Py_buffer* buffer) const;
+};
+} // namespace detail
+
+/// A text that stays readable without the GIL while this lives: the buffer of a bytes-like object is kept
+/// exported, so that its bytes do not move (a bytearray cannot be resized). Needs the GIL to end.
+struct HeldText {
+    TextView view;
+    std::unique_ptr<Py_buffer, detail::ReleaseBuffer> exported; // none for a str or bytes
+};
+
+/// The text of a str, bytes or any other bytes-like object of one dimension of contiguous bytes (format "B",
+/// "b" or "c"), or what the object is instead: Hold(bytearray(b"p?a=1")) -> {data, 5, Bytes}; Hold(3.5) ->
+/// "float"; Hold(memoryview(array("i"))) -> "memoryview of format 'i'". Needs the GIL.
+[[nodiscard]] std::variant<HeldText, std::string> Hold(PyObject* object);
 
 /// Appends a str's UTF-16 units: "a\U0001F600" -> u"a\xD83D\xDE00", "\udc80" -> u"\xDC80".
 void AppendUnits(const TextView& str, std::u16string& out);
@@ -53,6 +74,9 @@ void AppendNarrowed(std::u16string_view units, std::string& out);
 /// The core's sentence about bytes as a str, a byte that is not UTF-8 written as \xNN: "Argument 1 ..." ->
 /// str.
 [[nodiscard]] pybind11::object SentenceFromBytes(std::string_view sentence);
+/// The core's sentence about a str as a str, without the isolates around its quotes:
+/// u"Argument 2 (\"\u2068flag\u2069\") ..." -> 'Argument 2 ("flag") ...'. Needs the GIL.
+[[nodiscard]] pybind11::object SentenceFromUnits(std::u16string_view sentence);
 
 /// The object a CPython call made, or the exception it set thrown: Owned(PyBytes_FromStringAndSize(...)).
 [[nodiscard]] pybind11::object Owned(PyObject* made);

@@ -125,6 +125,29 @@ inline constexpr InputNote kEveryInputNote[] = {
     InputNote::FragmentCarried,   InputNote::FragmentKeepsEmpty,   InputNote::FragmentDropped,
     InputNote::ValueEndsInEquals, InputNote::LowerCaseEscape};
 
+/// Each note's name, in declaration order: kInputNoteNames[0] -> {InputNote::SeveralLines, "SeveralLines"}.
+inline constexpr EnumName<InputNote> kInputNoteNames[] = {
+    {InputNote::SeveralLines, "SeveralLines"},
+    {InputNote::LineBreaksAtEnd, "LineBreaksAtEnd"},
+    {InputNote::SpacesAtStart, "SpacesAtStart"},
+    {InputNote::TabsAtStart, "TabsAtStart"},
+    {InputNote::SpacesAndTabsAtStart, "SpacesAndTabsAtStart"},
+    {InputNote::SpacesAtEnd, "SpacesAtEnd"},
+    {InputNote::TabsAtEnd, "TabsAtEnd"},
+    {InputNote::SpacesAndTabsAtEnd, "SpacesAndTabsAtEnd"},
+    {InputNote::QueryInFragment, "QueryInFragment"},
+    {InputNote::FirstCutShort, "FirstCutShort"},
+    {InputNote::QueryEndsEarly, "QueryEndsEarly"},
+    {InputNote::LostAfterEquals, "LostAfterEquals"},
+    {InputNote::FragmentCarried, "FragmentCarried"},
+    {InputNote::FragmentKeepsEmpty, "FragmentKeepsEmpty"},
+    {InputNote::FragmentDropped, "FragmentDropped"},
+    {InputNote::ValueEndsInEquals, "ValueEndsInEquals"},
+    {InputNote::LowerCaseEscape, "LowerCaseEscape"},
+};
+static_assert(detail::NamesEvery(kInputNoteNames, kEveryInputNote),
+              "a note without its name, or out of order");
+
 /// One note: what, where (the first time), and how many: lines, breaks, blanks, or arguments.
 struct Note {
     InputNote kind = InputNote::SeveralLines;

@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -22,6 +23,38 @@ enum class NoResult {
 inline constexpr NoResult kEveryNoResult[] = {NoResult::EmptyInput, NoResult::NoQuestionMark,
                                               NoResult::NothingSurvives, NoResult::ArgumentWithoutEquals,
                                               NoResult::EmptyArgument};
+
+/// A value of an enum and its name as the front ends spell it (Python's enums, among others).
+template <typename Enum>
+struct EnumName {
+    Enum value;
+    std::string_view name;
+};
+
+namespace detail {
+// True when `names` lists `every` value, in its order.
+template <typename Enum, std::size_t count>
+constexpr bool NamesEvery(const EnumName<Enum> (&names)[count], const Enum (&every)[count])
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (names[i].value != every[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace detail
+
+/// Each reason's name, in declaration order: kNoResultNames[0] -> {NoResult::EmptyInput, "EmptyInput"}.
+inline constexpr EnumName<NoResult> kNoResultNames[] = {
+    {NoResult::EmptyInput, "EmptyInput"},
+    {NoResult::NoQuestionMark, "NoQuestionMark"},
+    {NoResult::NothingSurvives, "NothingSurvives"},
+    {NoResult::ArgumentWithoutEquals, "ArgumentWithoutEquals"},
+    {NoResult::EmptyArgument, "EmptyArgument"},
+};
+static_assert(detail::NamesEvery(kNoResultNames, kEveryNoResult),
+              "a reason without its name, or out of order");
 
 /// The exact case of a reason, which its sentence tells: "p?a=1&&b=2" fails with EmptyArgument,
 /// EmptyBetweenAmpersands.
