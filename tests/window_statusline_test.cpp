@@ -1,5 +1,5 @@
-// The status line: what fits of its sentences, its tooltip, and every
-// sentence by keyboard.
+// The status line: what it shows of its sentences, most needed first, its
+// tooltip, and every sentence by keyboard.
 
 #include "statusline.h"
 #include "window_support.h"
@@ -64,7 +64,7 @@ private slots:
                                       << lost + " (+2 notes: Shift+F1)" << lost + " (+2 notes: Shift+F1)";
         QTest::newRow("2-loss-alone") << QStringList{summary, lost} << "SL"
                                       << summary + u' ' + lost.chopped(1) << lost + " (+1 note: Shift+F1)";
-        // Of two losses the first; several lines read as one are a loss too.
+        // Of two losses, the first.
         QTest::newRow("3-two-losses") << QStringList{summary, lines, lost} << "SLL"
                                       << lines + " (+2 notes: Shift+F1)" << lines + " (+2 notes: Shift+F1)";
         // A remark waits behind the summary.
