@@ -67,13 +67,13 @@ void AppendWith(benchmark::State& state, const morvane::scan::Kernel& kernel,
 {
     std::basic_string<CharT> out;
     // Every input here has a result; a failure would time the wrong path.
-    if (!morvane::AppendConvertedWith(kernel, input, mode, out)) {
+    if (!morvane::internal::AppendConvertedWith(kernel, input, mode, out)) {
         state.SkipWithError("the input has no result");
         return;
     }
     for (auto _ : state) {
         out.clear();
-        auto appended = morvane::AppendConvertedWith(kernel, input, mode, out);
+        auto appended = morvane::internal::AppendConvertedWith(kernel, input, mode, out);
         benchmark::DoNotOptimize(appended);
         benchmark::DoNotOptimize(out.data());
     }
@@ -125,11 +125,21 @@ void TrimOnlyInto(benchmark::State& state, const Text& input)
 }
 
 // The same through Convert, which returns a new string each time.
-void Convert(benchmark::State& state, const Text& input)
+void Convert(benchmark::State& state, const Text& input, morvane::Mode mode)
 {
     for (auto _ : state) {
-        auto path = morvane::Convert(input, morvane::Mode::PathForm);
+        auto path = morvane::Convert(input, mode);
         benchmark::DoNotOptimize(path);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(char16_t)));
+}
+
+// The result and what the user is told about it, as the window asks for them.
+void Explain(benchmark::State& state, const Text& input, morvane::Mode mode)
+{
+    for (auto _ : state) {
+        auto explained = morvane::Explain(input, mode);
+        benchmark::DoNotOptimize(explained);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(char16_t)));
 }
@@ -138,7 +148,7 @@ void StepByStep(benchmark::State& state, const Text& input)
 {
     for (auto _ : state) {
         auto trimmed = morvane::step_by_step::Trim(View(input));
-        auto path = morvane::step_by_step::Rewrite(View(trimmed.value().address),
+        auto path = morvane::step_by_step::Rewrite(View(trimmed.value().address()),
                                                    View(trimmed.value().addressPart()));
         benchmark::DoNotOptimize(path);
     }
@@ -223,7 +233,22 @@ void PrintRatio(const Collector& collector, const std::string& what, const std::
 
 BENCHMARK_CAPTURE(BothStages, typical, kTypical);
 BENCHMARK_CAPTURE(CopyToNewString, typical, kTypical);
-BENCHMARK_CAPTURE(Convert, typical, kTypical);
+BENCHMARK_CAPTURE(Convert, typical, kTypical, morvane::Mode::PathForm);
+BENCHMARK_CAPTURE(Explain, typical, kTypical, morvane::Mode::PathForm);
+BENCHMARK_CAPTURE(Convert, typical_trim, kTypical, morvane::Mode::TrimOnly);
+BENCHMARK_CAPTURE(Explain, typical_trim, kTypical, morvane::Mode::TrimOnly);
+BENCHMARK_CAPTURE(Convert, dense_1MiB, Dense1MiB(), morvane::Mode::PathForm)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Explain, dense_1MiB, Dense1MiB(), morvane::Mode::PathForm)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Convert, dense_1MiB_trim, Dense1MiB(), morvane::Mode::TrimOnly)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Explain, dense_1MiB_trim, Dense1MiB(), morvane::Mode::TrimOnly)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Convert, dense_8MiB, Dense8MiB(), morvane::Mode::PathForm)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Explain, dense_8MiB, Dense8MiB(), morvane::Mode::PathForm)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Convert, dense_8MiB_trim, Dense8MiB(), morvane::Mode::TrimOnly)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Explain, dense_8MiB_trim, Dense8MiB(), morvane::Mode::TrimOnly)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BothStages, typical_bytes, kTypicalBytes);
 BENCHMARK_CAPTURE(CopyToNewString, typical_bytes, kTypicalBytes);
 BENCHMARK_CAPTURE(BothStages, bracket_keys, kBracketKeys);
@@ -308,6 +333,16 @@ int main(int argc, char** argv)
         {"trim-only into memory, throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
          "TrimOnlyInto/dense_1MiB", ">=", 0.25},
         {"dense 8 MiB / dense 1 MiB", "BothStages/dense_8MiB", "BothStages/dense_1MiB", "<=", 9},
+        // What the window runs: the same walk with its report recorded.
+        {"typical address, Explain / Convert", "Explain/typical", "Convert/typical", "<=", 1.3},
+        {"typical address, trim-only, Explain / Convert", "Explain/typical_trim", "Convert/typical_trim",
+         "<=", 1.3},
+        {"dense 1 MiB, Explain / Convert", "Explain/dense_1MiB", "Convert/dense_1MiB", "<=", 1.3},
+        {"dense 1 MiB, trim-only, Explain / Convert", "Explain/dense_1MiB_trim", "Convert/dense_1MiB_trim",
+         "<=", 1.3},
+        {"dense 8 MiB, Explain / Convert", "Explain/dense_8MiB", "Convert/dense_8MiB", "<=", 1.3},
+        {"dense 8 MiB, trim-only, Explain / Convert", "Explain/dense_8MiB_trim", "Convert/dense_8MiB_trim",
+         "<=", 1.3},
     };
     for (const Ratio& ratio : kRatios) {
         PrintRatio(collector, ratio.what, ratio.numerator, ratio.denominator, ratio.comparison, ratio.target);

@@ -1,11 +1,12 @@
-// Both stages in one walk over the input: each surviving argument's path
+// The conversion's entry points, each the one walk (walk.h) with no
+// observer. Both stages run in that walk: each surviving argument's path
 // form is written as soon as it is read, and a dropped one is never written.
 // Trimming and then rewriting give the same text, because the trimmed
 // address is the address part, "?" and the survivors joined by "&", which
 // the path form splits again at the same places.
 #include "internal.h"
-#include "pair_writer.h"
 #include "trim_runs.h"
+#include "walk.h"
 
 namespace morvane {
 namespace {
@@ -13,40 +14,29 @@ namespace {
 template <typename CharT>
 Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& out)
 {
-    scan::Scanner<CharT> text(kernel, input);
-    std::size_t question = 0;
-    if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
-        return *none;
-    }
-    // "?" becomes "//", one unit more than it reads; every "&" read in
-    // front of a survivor becomes one "/".
-    Writer<CharT> to(out, input.size() + 1);
-    return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question));
+    query::Unobserved none;
+    return walk::PathForm<Writer<CharT>>(kernel, input, out, none);
 }
 
 // Straight into the caller's memory, which ConvertedBound bounds.
 template <typename CharT>
 Result<std::size_t> PathFormInto(const scan::Kernel& kernel, View<CharT> input, CharT* out)
 {
-    scan::Scanner<CharT> text(kernel, input);
-    std::size_t question = 0;
-    if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
-        return *none;
-    }
-    Direct<CharT> to(out);
-    return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question));
+    query::Unobserved none;
+    return walk::PathForm<Direct<CharT>>(kernel, input, out, none);
 }
 
 template <typename CharT>
 Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, CharT* out)
 {
-    return mode == Mode::TrimOnly ? TrimInto(kernel, input, out) : PathFormInto(kernel, input, out);
+    return mode == Mode::TrimOnly ? walk::TrimInto(kernel, input, out) : PathFormInto(kernel, input, out);
 }
 
 template <typename CharT>
 Result<std::size_t> AppendWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, Text<CharT>& out)
 {
-    return mode == Mode::TrimOnly ? AppendTrimmed(kernel, input, out) : AppendPathForm(kernel, input, out);
+    return mode == Mode::TrimOnly ? walk::AppendTrimmed(kernel, input, out)
+                                  : AppendPathForm(kernel, input, out);
 }
 
 template <typename CharT>
@@ -71,17 +61,16 @@ Result<Text<CharT>> ConsumeAndConvert(Text<CharT>&& input, Mode mode)
     return result;
 }
 
-// What a writer may write beyond its result: a trimming's 32-byte run copies,
-// a path form's sixteen-byte ones, in either code unit.
-constexpr std::size_t kSlackUnits = 64;
-static_assert(kSlackUnits * sizeof(char) >= scan::kTrimSlackBytes);
-static_assert(kSlackUnits * sizeof(char) >= scan::kRunStepBytes);
+// The scratch behind a result holds a trimming's run copies and a path
+// form's, in either code unit.
+static_assert(kScratchUnits * sizeof(char) >= scan::kTrimSlackBytes);
+static_assert(kScratchUnits * sizeof(char) >= scan::kRunStepBytes);
 
 } // namespace
 
 std::size_t ConvertedBound(std::size_t units, Mode mode)
 {
-    return (mode == Mode::TrimOnly ? units : path_rules::kPairGrowth * units + 2) + kSlackUnits;
+    return internal::BoundOf(units, mode);
 }
 
 Result<std::size_t> ConvertInto(std::string_view input, Mode mode, char* out)
@@ -92,23 +81,24 @@ Result<std::size_t> ConvertInto(std::u16string_view input, Mode mode, char16_t* 
 {
     return IntoWith(scan::Active(), input, mode, out);
 }
-Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::string_view input, Mode mode, char* out)
+Result<std::size_t> internal::ConvertIntoWith(const scan::Kernel& kernel, std::string_view input, Mode mode,
+                                              char* out)
 {
     return IntoWith(kernel, input, mode, out);
 }
-Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::u16string_view input, Mode mode,
-                                    char16_t* out)
+Result<std::size_t> internal::ConvertIntoWith(const scan::Kernel& kernel, std::u16string_view input,
+                                              Mode mode, char16_t* out)
 {
     return IntoWith(kernel, input, mode, out);
 }
 
-Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::string_view input, Mode mode,
-                                        std::string& out)
+Result<std::size_t> internal::AppendConvertedWith(const scan::Kernel& kernel, std::string_view input,
+                                                  Mode mode, std::string& out)
 {
     return AppendWith(kernel, input, mode, out);
 }
-Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::u16string_view input, Mode mode,
-                                        std::u16string& out)
+Result<std::size_t> internal::AppendConvertedWith(const scan::Kernel& kernel, std::u16string_view input,
+                                                  Mode mode, std::u16string& out)
 {
     return AppendWith(kernel, input, mode, out);
 }

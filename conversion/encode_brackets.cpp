@@ -15,9 +15,9 @@ Text<CharT> EncodeBracketsImpl(View<CharT> text)
     Text<CharT> out;
     out.reserve(text.size());
     for (const CharT unit : text) {
-        if (unit == CharT('[')) {
+        if (unit == CharT(rules::kOpenBracket)) {
             out.append(kOpen.begin(), kOpen.end());
-        } else if (unit == CharT(']')) {
+        } else if (unit == CharT(rules::kCloseBracket)) {
             out.append(kClose.begin(), kClose.end());
         } else {
             out.push_back(unit);

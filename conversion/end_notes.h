@@ -6,17 +6,12 @@
 
 #include <morvane/conversion.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace morvane::detail {
-
-// A note, and whether it explains why the counts differ from what the input
-// seems to hold.
-struct Noted {
-    Note note;
-    bool explainsCounts = false;
-};
 
 // The length of the line break that ends at `end`, or 0: "\n" with a "\r"
 // in front of it if there is one, and in UTF-16 the line and paragraph
@@ -37,19 +32,62 @@ std::size_t LineBreakBefore(View<CharT> text, std::size_t end)
     return 0;
 }
 
+// Whether `unit` ends a line: "\n", and in UTF-16 the line and paragraph separators.
+template <typename CharT>
+[[gnu::always_inline]] inline bool EndsLine(CharT unit)
+{
+    if constexpr (sizeof(CharT) == 2) {
+        return unit == CharT('\n') || unit == CharT(0x2028) || unit == CharT(0x2029);
+    } else {
+        return unit == CharT('\n');
+    }
+}
+
+/// The first `unit` in `text`, or npos, found through the library's search of bytes: FindUnit(u"ab#c", u'#')
+/// -> 2. Each unit that holds `unit`'s low byte is a candidate, whichever byte it stands in.
+template <typename CharT>
+std::size_t FindUnit(View<CharT> text, CharT unit)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return text.find(unit);
+    } else {
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t size = text.size() * sizeof(CharT);
+        const auto low = static_cast<unsigned char>(unit & 0xFF);
+        for (std::size_t from = 0; from < size;) {
+            const void* const found = std::memchr(bytes + from, low, size - from);
+            if (found == nullptr) {
+                return npos;
+            }
+            const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+            if (text[at / sizeof(CharT)] == unit) {
+                return at / sizeof(CharT);
+            }
+            from = at + 1;
+        }
+        return npos;
+    }
+}
+
 inline bool IsBlank(char32_t unit)
 {
     return unit == U' ' || unit == U'\t';
 }
 
-// Spaces, tabs, or both, as a note's kind: Spaces(" \t", SpacesAtStart) -> SpacesAndTabsAtStart.
+// The kind of note on blanks at the start or at the end, by what they hold:
+// spaces, tabs, or both.
+inline constexpr InputNote kBlanksAtStart[] = {InputNote::SpacesAtStart, InputNote::TabsAtStart,
+                                               InputNote::SpacesAndTabsAtStart};
+inline constexpr InputNote kBlanksAtEnd[] = {InputNote::SpacesAtEnd, InputNote::TabsAtEnd,
+                                             InputNote::SpacesAndTabsAtEnd};
+
+// Spaces, tabs, or both, as a note's kind: BlanksKind(" \t", kBlanksAtStart) -> SpacesAndTabsAtStart.
 template <typename CharT>
-InputNote BlanksKind(View<CharT> run, InputNote spaces)
+InputNote BlanksKind(View<CharT> run, const InputNote (&kinds)[3])
 {
     const bool anySpace = run.find(CharT(' ')) != npos;
     const bool anyTab = run.find(CharT('\t')) != npos;
-    const int offset = anySpace && anyTab ? 2 : anyTab ? 1 : 0;
-    return static_cast<InputNote>(static_cast<int>(spaces) + offset);
+    return kinds[anySpace && anyTab ? 2 : anyTab ? 1 : 0];
 }
 
 // The notes on either end of the input: line breaks, or spaces and tabs.
@@ -57,15 +95,14 @@ InputNote BlanksKind(View<CharT> run, InputNote spaces)
 // `endSurvives` when the end of the input is part of the result, so that a
 // note on its last units is not about text left out anyway.
 template <typename CharT>
-void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, std::vector<Noted>& notes)
+void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, std::vector<Note>& notes)
 {
     std::size_t start = 0;
     while (start < input.size() && IsBlank(input[start])) {
         ++start;
     }
     if (start > 0) {
-        notes.push_back(
-            {{BlanksKind(input.substr(0, start), InputNote::SpacesAtStart), {0, 0, start}, start}});
+        notes.push_back({BlanksKind(input.substr(0, start), kBlanksAtStart), {0, 0, start}, start});
     }
     // Line breaks at the end, however many, end the last line; one before
     // anything else starts a second line.
@@ -75,28 +112,28 @@ void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, 
         end -= length;
         ++breaks;
     }
-    std::size_t lines = 1;
-    std::size_t firstBreak = npos;
-    std::size_t firstBreakLength = 0;
-    for (std::size_t i = end; i > 0; --i) {
-        if (const std::size_t length = LineBreakBefore(input, i)) {
-            ++lines;
-            firstBreak = i - length;
-            firstBreakLength = length;
-            i -= length - 1;
-        }
+    // Each break in front of them starts a line; "\r\n" is one break, at its "\r". Most inputs hold
+    // none, which a search of their bytes tells at once.
+    const View<CharT> lead = input.substr(0, end);
+    std::size_t first = FindUnit(lead, CharT('\n'));
+    if constexpr (sizeof(CharT) == 2) {
+        first = std::min({first, FindUnit(lead, CharT(0x2028)), FindUnit(lead, CharT(0x2029))});
     }
-    if (lines > 1) {
-        notes.push_back({{InputNote::SeveralLines, {0, firstBreak, firstBreakLength}, lines}});
+    if (first != npos) {
+        std::size_t lines = 1;
+        for (std::size_t i = first; i < end; ++i) {
+            lines += EndsLine(input[i]) ? 1 : 0;
+        }
+        const std::size_t length = LineBreakBefore(input, first + 1);
+        notes.push_back({InputNote::SeveralLines, {0, first + 1 - length, length}, lines});
     }
     if (!endSurvives) {
         return;
     }
     // An ending after "=" keeps an argument that looks empty.
     if (breaks > 0) {
-        const bool keeps = end > 0 && input[end - 1] == CharT('=');
-        notes.push_back(
-            {{InputNote::LineBreaksAtEnd, {lastArgument, end, input.size() - end}, breaks}, keeps});
+        const bool keeps = end > 0 && input[end - 1] == CharT(rules::kEquals);
+        notes.push_back({InputNote::LineBreaksAtEnd, {lastArgument, end, input.size() - end}, breaks, keeps});
         return;
     }
     std::size_t blanks = input.size();
@@ -105,10 +142,9 @@ void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, 
     }
     if (blanks < input.size() && blanks > start) {
         const std::size_t count = input.size() - blanks;
-        const bool keeps = input[blanks - 1] == CharT('=');
+        const bool keeps = input[blanks - 1] == CharT(rules::kEquals);
         notes.push_back(
-            {{BlanksKind(input.substr(blanks), InputNote::SpacesAtEnd), {lastArgument, blanks, count}, count},
-             keeps});
+            {BlanksKind(input.substr(blanks), kBlanksAtEnd), {lastArgument, blanks, count}, count, keeps});
     }
 }
 

@@ -15,7 +15,7 @@ namespace morvane::path_rules {
 
 /// A key's or a value's path form is at most this many units for each of its units, and a pair's two "/"
 /// stand for its "=" and its "&"; so a path form is at most this many units for each unit of its input, and 2
-/// for the "//" that stands for its "?".
+/// for what stands for its "?".
 inline constexpr std::size_t kPairGrowth = 4;
 static_assert(rules::kMostWrittenPerUnit <= kPairGrowth, "a row writes more than a pair makes room for");
 static_assert(kPairGrowth * scan::kWindowUnits + 2 <= Writer<char16_t>::kBlockUnits);
@@ -32,10 +32,10 @@ template <typename CharT, typename Stops, typename Out>
         return start == stop ? PairStatus::Empty : PairStatus::WithoutEquals;
     }
     WriteKey(to, text, stops, start, keyEnd);
-    to.Put(CharT('/'));
+    to.Put(CharT(rules::kSeparator));
     // Only the piece up to a second "=" is the value.
     WriteInOnePass<rules::Piece::Value>(to, text, stops, keyEnd + 1, stops.Equals(keyEnd + 1, stop));
-    to.Put(CharT('/'));
+    to.Put(CharT(rules::kSeparator));
     return PairStatus::Written;
 }
 
@@ -53,8 +53,8 @@ WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, 
         // stands and patched.
         CharT* const at = room.At();
         room.PutWindow(source + (start - base), length);
-        at[std::countr_zero(equals) - (start - base)] = CharT('/');
-        room.Put(CharT('/'));
+        at[std::countr_zero(equals) - (start - base)] = CharT(rules::kSeparator);
+        room.Put(CharT(rules::kSeparator));
         to.Commit(room);
         return;
     }
@@ -70,9 +70,10 @@ WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, 
 // window's masks alone, and a surviving one is written from them. Goes back
 // to the walker at the first argument it cannot decide so: a survivor with a
 // "?" or without "=" (an empty one among them), or one longer than a window.
-template <typename CharT, typename Out>
+// `seen` is told each argument decided here.
+template <typename CharT, typename Out, typename Observer>
 [[gnu::always_inline]] inline void WriteLaterPairs(Out& to, scan::Scanner<CharT>& text,
-                                                   query::Walker<CharT>& walker)
+                                                   query::Walker<CharT>& walker, Observer& seen)
 {
     const std::size_t size = text.Size();
     std::size_t start = walker.NextStart();
@@ -96,13 +97,24 @@ template <typename CharT, typename Out>
             const auto end = static_cast<std::size_t>(std::countr_zero(ends));
             const std::uint64_t inside = scan::LowBits(end) & ~scan::LowBits(from);
             const std::uint64_t equals = masks.equals & inside;
-            if (end == from || ((equals >> (end - 1)) & 1) == 0) {
+            const bool survives = query::SurvivesInWindow(equals, from, end);
+            if (survives) {
                 if ((masks.question & inside) != 0 || equals == 0) {
                     walker.Resume(start + from, count, false);
                     return;
                 }
                 WriteWindowPair(to, text, source, start, masks.special & inside, equals, start + from,
                                 start + end);
+            }
+            if constexpr (Observer::kWatching) {
+                // As the walker would give it: with no "?" inside, its path form ends where it does.
+                const query::Argument argument{count + 1,   start + from, start + end, start + end,
+                                               start + end, survives,     false};
+                seen.Walked(argument);
+                if (survives) {
+                    WindowStops stops(start, masks.special & inside, equals);
+                    seen.Wrote(argument, stops);
+                }
             }
             ++count;
             if (start + end == size) {
@@ -139,8 +151,8 @@ template <typename CharT, typename Out>
                 Reserved<CharT> reserved = to.Reserve(length + 1);
                 CharT* const at = reserved.At();
                 reserved.PutRun(text, start, stop);
-                at[std::countr_zero(equals)] = CharT('/');
-                reserved.Put(CharT('/'));
+                at[std::countr_zero(equals)] = CharT(rules::kSeparator);
+                reserved.Put(CharT(rules::kSeparator));
                 to.Commit(reserved);
                 return PairStatus::Written;
             }
@@ -176,9 +188,10 @@ template <typename CharT, typename Out>
 ///
 /// Inlined into its caller, where the walker over the pairs is a local object: passed in by reference,
 /// its state was stored and loaded again around every unit written as a byte, which may alias it.
-template <typename CharT, typename Out>
-[[nodiscard]] [[gnu::always_inline]] inline PairStatus
-WritePairs(Out& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, query::Argument& failed)
+template <typename CharT, typename Out, typename Observer>
+[[nodiscard]] [[gnu::always_inline]] inline PairStatus WritePairs(Out& to, scan::Scanner<CharT>& text,
+                                                                  query::Pairs<CharT, Observer>& pairs,
+                                                                  query::Argument& failed, Observer& seen)
 {
     bool wrote = false;
     query::Argument pair;
@@ -188,9 +201,10 @@ WritePairs(Out& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, quer
             failed = pair;
             return status;
         }
+        seen.Wrote(pair);
         wrote = true;
         if (query::Walker<CharT>* const later = pairs.Later()) {
-            detail::WriteLaterPairs(to, text, *later);
+            detail::WriteLaterPairs(to, text, *later, seen);
         }
     }
     if (wrote) {
@@ -201,27 +215,31 @@ WritePairs(Out& to, scan::Scanner<CharT>& text, query::Pairs<CharT>& pairs, quer
 
 /// Appends `addressPart`, "//" and the path form of the query whose "?" is at `question`; returns the units
 /// appended, or why there is none, leaving the output as it was: ("p?a=1", 1, Input, "p") -> 5, "p//a/1".
-template <typename CharT, typename Out>
+/// `seen` is told every argument of the query and every pair written.
+template <typename CharT, typename Out, typename Observer>
 [[nodiscard]] [[gnu::always_inline]] inline Result<std::size_t>
 WritePathForm(Out& to, scan::Scanner<CharT>& text, std::size_t question, query::Reading reading,
-              View<CharT> addressPart)
+              View<CharT> addressPart, Observer& seen)
 {
-    static constexpr auto kAfterAddress = Ascii<CharT, 2>("//");
+    static constexpr auto kAfterAddress = Ascii<CharT, rules::kAfterAddress.size()>(rules::kAfterAddress);
     if (addressPart.data() == text.Text().data()) {
         to.PutRun(text, 0, addressPart.size()); // copied a window at a time
     } else {
         to.PutText(addressPart);
     }
     to.Put(kAfterAddress);
-    query::Pairs<CharT> pairs(text, question, reading);
+    query::Pairs<CharT, Observer> pairs(text, question, reading, seen);
     query::Argument failed;
-    if (const PairStatus status = WritePairs(to, text, pairs, failed); status != PairStatus::Written) {
+    if (const PairStatus status = WritePairs(to, text, pairs, failed, seen); status != PairStatus::Written) {
         to.Abandon();
         return FailureOf(failed, status, text.Size());
     }
     if (!pairs.AnySurvivor()) {
         to.Abandon();
         return query::NothingSurvives(text, question, reading);
+    }
+    if constexpr (Observer::kWatching) {
+        pairs.WalkTheRest();
     }
     return to.Finish();
 }

@@ -15,7 +15,9 @@ Result<Text<CharT>> WritePath(View<CharT> text, std::size_t question, View<CharT
     Text<CharT> out;
     // Every "&" read becomes one "/" written; spelling out is the only growth.
     Writer<CharT> to(out, addressPart.size() + 2 + text.size() - question);
-    const auto written = path_rules::WritePathForm(to, scanner, question, query::Reading::Path, addressPart);
+    query::Unobserved none;
+    const auto written =
+        path_rules::WritePathForm(to, scanner, question, query::Reading::Path, addressPart, none);
     if (!written) {
         return written.error();
     }
@@ -35,17 +37,19 @@ Result<Text<CharT>> RewriteText(View<CharT> trimmed, View<CharT> addressPart)
     return WritePath(trimmed, question, addressPart);
 }
 
-// The first stage already knows where its "?" stands; a value that was put
-// together otherwise and does not hold it there is read as any text.
+// A trimmed address knows where its first "?" stands.
 template <typename CharT>
 Result<Text<CharT>> RewriteTrimmed(const Trimmed<CharT>& trimmed)
 {
-    const View<CharT> text = trimmed.address;
-    if (trimmed.addressLength >= text.size() || text[trimmed.addressLength] != CharT('?') ||
-        View<CharT>(text.substr(0, trimmed.addressLength)).find(CharT('?')) != npos) {
-        return RewriteText(text, trimmed.addressPart());
+    const View<CharT> text = trimmed.address();
+    const std::size_t question = trimmed.addressPart().size();
+    if (text.empty()) {
+        return NoResult::EmptyInput;
     }
-    return WritePath(text, trimmed.addressLength, trimmed.addressPart());
+    if (question == text.size()) {
+        return NoResult::NoQuestionMark;
+    }
+    return WritePath(text, question, trimmed.addressPart());
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The query and its arguments: where the query starts, where each argument
-// ends, which survive and where a "?" ends the query. The path form on its
-// own, the fused conversion, the report on an input and trimming's first
-// argument walk the query through this one file; trimming's later arguments
-// are walked by each kernel's own loop (trim_runs.h).
+// ends, which survive and where a "?" ends the query, and what a walk over
+// them tells an observer. Every conversion walks the query through this one
+// file, but for the arguments behind the first when trimming: a kernel's
+// trimming loop decides those from its own masks (trim_runs.h), so that its
+// copies stay as wide as its instruction set.
 #pragma once
 
 #include "scan.h"
@@ -10,6 +11,7 @@
 #include <morvane/conversion.h>
 
 #include <optional>
+#include <type_traits>
 
 namespace morvane::query {
 
@@ -33,10 +35,10 @@ template <typename CharT>
     // the first "&".
     for (std::size_t at = 0;; ++at) {
         at = text.Next(at, &scan::Classes::special);
-        if (at == text.Size() || text[at] == CharT('&')) {
+        if (at == text.Size() || text[at] == CharT(rules::kAmpersand)) {
             return npos;
         }
-        if (text[at] == CharT('?')) {
+        if (text[at] == CharT(rules::kQuestion)) {
             return at;
         }
     }
@@ -77,11 +79,30 @@ template <typename CharT>
     return end == start || text[end - 1] != CharT(rules::kEquals);
 }
 
-/// Whether an argument dropped for its last "=" has an empty value, that "=" being its first:
-/// ValueEmpty("a=", 0, 2) -> true, ValueEmpty("t=YQ==", 0, 6) -> false.
-template <typename CharT>
-[[nodiscard]] bool ValueEmpty(scan::Scanner<CharT>& text, std::size_t start, std::size_t end)
+/// The same for the argument [from, end) of a window, from the window's "=" mask: SurvivesInWindow(0b10, 0,
+/// 2)
+/// -> false.
+[[nodiscard]] [[gnu::always_inline]] constexpr bool SurvivesInWindow(std::uint64_t equals, std::size_t from,
+                                                                     std::size_t end)
 {
+    return end == from || ((equals >> (end - 1)) & 1) == 0;
+}
+
+/// Whether an argument dropped for its last "=" has an empty value, that "=" being its first:
+/// ValueEmpty("a=", 0, 2) -> true, ValueEmpty("t=YQ==", 0, 6) -> false. From the masks of the window that
+/// holds the argument, as most do.
+template <typename CharT>
+[[nodiscard]] [[gnu::always_inline]] inline bool ValueEmpty(scan::Scanner<CharT>& text, std::size_t start,
+                                                            std::size_t end)
+{
+    const std::size_t length = end - start;
+    if (length < scan::kWindowUnits) {
+        const scan::Classes ahead = text.From(start);
+        if (text.Reach(start) >= length) {
+            const std::uint64_t equals = ahead.equals & scan::LowBits(length);
+            return (equals & (equals - 1)) == 0;
+        }
+    }
     return text.Next(start, &scan::Classes::equals, end) + 1 == end;
 }
 
@@ -109,7 +130,8 @@ public:
             // Every pair counts; the first "?" ends the query.
             argument.survives = true;
             argument.trimEnd = argument.end;
-            argument.endsQuery = argument.stop < text_.Size() && text_[argument.stop] == CharT('?');
+            argument.endsQuery =
+                argument.stop < text_.Size() && text_[argument.stop] == CharT(rules::kQuestion);
         } else if (number_ == 1) {
             // The first argument is element 0 of the input split at "&", behind
             // its "?": a second "?" cuts it short, and what follows up to the
@@ -188,6 +210,82 @@ private:
     bool done_ = false;
 };
 
+/// Tells `seen` the later arguments of the input from where `walker` stands, a window at a time: each whose
+/// "&" (or the end of the text) is inside the window is read from the window's masks as the walker would
+/// read it, and one longer than a window by the walker.
+template <typename CharT, typename Observer>
+void TellLaterArguments(scan::Scanner<CharT>& text, Walker<CharT>& walker, Observer& seen)
+{
+    const std::size_t size = text.Size();
+    while (walker.InputAfterFirst()) {
+        std::size_t start = walker.NextStart();
+        std::size_t count = walker.Count();
+        while (start < size) {
+            const scan::Classes masks = text.From(start);
+            const std::size_t reach = text.Reach(start);
+            // The end of the text ends the last argument as an "&" would.
+            std::uint64_t ends =
+                masks.ampersand | (size - start < reach ? std::uint64_t{1} << (size - start) : 0);
+            if (ends == 0) {
+                if (reach == scan::kWindowUnits) {
+                    break;
+                }
+                text.Load(start); // a window from this argument on may hold it
+                continue;
+            }
+            if constexpr (requires { seen.Counted(std::size_t{}, std::size_t{}, std::size_t{}); }) {
+                // Whole windows of arguments counted at once, where the observer needs no more.
+                const auto last = static_cast<std::size_t>(63 - std::countl_zero(ends));
+                const std::uint64_t drops = ends & (masks.equals << 1);
+                std::size_t withValue = 0;
+                for (std::uint64_t left = drops; left != 0; left &= left - 1) {
+                    const auto end = static_cast<std::size_t>(std::countr_zero(left));
+                    const std::uint64_t before = ends & scan::LowBits(end);
+                    const std::size_t first =
+                        before != 0 ? static_cast<std::size_t>(64 - std::countl_zero(before)) : 0;
+                    // An "=" in front of the one that drops it: its value is not empty.
+                    withValue += (masks.equals & scan::LowBits(end - 1) & ~scan::LowBits(first)) != 0 ? 1 : 0;
+                }
+                if (!seen.Detailed(start, start + last, withValue != 0)) {
+                    const auto arguments = static_cast<std::size_t>(std::popcount(ends));
+                    seen.Counted(arguments, static_cast<std::size_t>(std::popcount(drops)), withValue);
+                    count += arguments;
+                    if (start + last == size) {
+                        walker.Resume(size, count, true);
+                        return;
+                    }
+                    start += last + 1;
+                    continue;
+                }
+            }
+            std::size_t from = 0; // of the next argument, from `start`
+            do {
+                const auto end = static_cast<std::size_t>(std::countr_zero(ends));
+                const std::uint64_t question = masks.question & scan::LowBits(end) & ~scan::LowBits(from);
+                Argument argument{++count,     start + from, start + end,
+                                  start + end, start + end,  SurvivesInWindow(masks.equals, from, end),
+                                  false};
+                if (question != 0) {
+                    argument.stop = start + static_cast<std::size_t>(std::countr_zero(question));
+                    argument.endsQuery = true;
+                }
+                seen.Walked(argument);
+                if (start + end == size) {
+                    walker.Resume(size, count, true);
+                    return;
+                }
+                from = end + 1;
+                ends &= ends - 1;
+            } while (ends != 0);
+            start += from;
+        }
+        walker.Resume(start, count, false);
+        if (Argument argument; walker.Next(argument)) {
+            seen.Walked(argument);
+        }
+    }
+}
+
 /// The failure of a query whose every argument is dropped, told by whether any of them had a value:
 /// over "p?a=&b=" EveryValueEmpty, over "p?a=&t=YQ==" SomeValueEndsInEquals.
 template <typename CharT>
@@ -203,13 +301,32 @@ template <typename CharT>
     return {NoResult::NothingSurvives, {}, FailureKind::EveryValueEmpty};
 }
 
+/// What a walk tells an observer: the query it found, each argument it reads, and each pair it writes, with
+/// the stops it found in the pair when it has them. The
+/// conversion's own observer takes nothing, so that every call to it compiles to nothing; Explain's records
+/// its report.
+struct Unobserved {
+    static constexpr bool kWatching = false;
+    template <typename CharT>
+    void Query(scan::Scanner<CharT>& /*text*/, std::size_t /*question*/)
+    {
+    }
+    void Walked(const Argument& /*argument*/) {}
+    void Wrote(const Argument& /*pair*/) {}
+    template <typename Stops>
+    void Wrote(const Argument& /*pair*/, Stops& /*stops*/)
+    {
+    }
+};
+
 /// The pairs the path form reads, in order: the surviving arguments up to the one whose "?" ends the query.
-/// Over "p?a=1&b=&c=2?d&e" (Input) they are "a=1" and "c=2"; over "p?" there are none.
-template <typename CharT>
+/// Over "p?a=1&b=&c=2?d&e" (Input) they are "a=1" and "c=2"; over "p?" there are none. `seen` is told every
+/// argument walked.
+template <typename CharT, typename Observer = Unobserved>
 class Pairs {
 public:
-    Pairs(scan::Scanner<CharT>& text, std::size_t question, Reading reading)
-        : walker_(text, question, reading)
+    Pairs(scan::Scanner<CharT>& text, std::size_t question, Reading reading, Observer& seen)
+        : walker_(text, question, reading), seen_(seen)
     {
     }
 
@@ -246,18 +363,21 @@ public:
         return !first_ && !held_ && !ended_ && walker_.InputAfterFirst() ? &walker_ : nullptr;
     }
 
-    /// The "?" that ended the query before the text did, once the pairs are walked; or npos.
-    [[nodiscard]] std::size_t QueryEnd() const { return queryEnd_; }
+    /// Tells the observer the arguments behind the pairs, which the path form leaves out.
+    void WalkTheRest()
+    {
+        for (Argument argument; walker_.Next(argument);) {
+            seen_.Walked(argument);
+        }
+    }
 
 private:
     [[gnu::always_inline]] bool NextSurvivor(Argument& argument)
     {
         while (!ended_ && walker_.Next(argument)) {
+            seen_.Walked(argument);
             if (argument.survives) {
                 ended_ = argument.endsQuery;
-                if (ended_) {
-                    queryEnd_ = argument.stop;
-                }
                 return true;
             }
         }
@@ -265,11 +385,12 @@ private:
     }
 
     Walker<CharT> walker_;
+    // An observer that takes nothing is held as itself, so that no pointer to it is kept.
+    [[no_unique_address]] std::conditional_t<Observer::kWatching, Observer&, Observer> seen_;
     Argument heldPair_;
     bool held_ = false;
     bool first_ = true;
     bool ended_ = false;
-    std::size_t queryEnd_ = npos;
 };
 
 } // namespace morvane::query

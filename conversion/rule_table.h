@@ -4,6 +4,7 @@
 // literal passes and every room bound are derived from it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -29,13 +30,6 @@ constexpr std::array<CharT, N> Ascii(std::string_view text)
         units[i] = static_cast<CharT>(text[i]);
     }
     return units;
-}
-
-/// A view of a spelled text: ViewOf(Ascii<char, 3>("%5B")) -> "%5B".
-template <typename CharT, std::size_t N>
-constexpr View<CharT> ViewOf(const std::array<CharT, N>& units)
-{
-    return View<CharT>(units.data(), N);
 }
 
 namespace rules {
@@ -78,9 +72,56 @@ inline constexpr char kAmpersand = '&'; // ends an argument
 inline constexpr char kEquals = '=';    // ends a key, and a value at a second one
 inline constexpr char kQuestion = '?';  // starts the query, and a second one ends it
 
-/// What EncodeBrackets writes for "[" and "]": the rows that match those escapes.
-inline constexpr std::string_view kOpenBracketEscape = kRows[1].match;
-inline constexpr std::string_view kCloseBracketEscape = kRows[3].match;
+// What the path form writes in their place.
+inline constexpr char kSeparator = '/';                 // for a pair's "=" and for the "&" behind it
+inline constexpr std::string_view kAfterAddress = "//"; // for the "?" that starts the query
+
+// The units EncodeBrackets escapes, which the rows also match.
+inline constexpr char kOpenBracket = '[';
+inline constexpr char kCloseBracket = ']';
+
+// Starts a fragment, which no rule acts on: Explain tells where it is carried.
+inline constexpr char kFragment = '#';
+
+/// The row whose match is `match`, or kRowCount: RowOf("%5B") -> the row of "%5B".
+constexpr std::size_t RowOf(std::string_view match)
+{
+    std::size_t row = 0;
+    while (row < kRowCount && kRows[row].match != match) {
+        ++row;
+    }
+    return row;
+}
+
+/// The percent escape of an ASCII unit, in upper case as the rows spell escapes: Escape('[') -> "%5B".
+constexpr std::array<char, 3> Escape(char unit)
+{
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    const auto code = static_cast<unsigned char>(unit);
+    return {'%', kHex[code >> 4], kHex[code & 0xF]};
+}
+
+namespace detail {
+
+// The match of the row for a bracket's escape, which EncodeBrackets writes.
+constexpr std::string_view EscapeRow(char bracket)
+{
+    constexpr std::size_t kNone = kRowCount;
+    const std::array<char, 3> escape = Escape(bracket);
+    const std::size_t row = RowOf(std::string_view(escape.data(), escape.size()));
+    return row == kNone ? std::string_view() : kRows[row].match;
+}
+
+} // namespace detail
+
+/// What EncodeBrackets writes for "[" and "]": the matches of the rows for their escapes.
+inline constexpr std::string_view kOpenBracketEscape = detail::EscapeRow(kOpenBracket);
+inline constexpr std::string_view kCloseBracketEscape = detail::EscapeRow(kCloseBracket);
+static_assert(!kOpenBracketEscape.empty() && !kCloseBracketEscape.empty(),
+              "a bracket's escape has no row, so EncodeBrackets would write what the rules do not read");
+static_assert(RowOf(std::string_view(&kOpenBracket, 1)) < kRowCount &&
+                  RowOf(std::string_view(&kCloseBracket, 1)) < kRowCount,
+              "a bracket EncodeBrackets escapes has no row of its own");
 
 namespace detail {
 
@@ -131,14 +172,65 @@ constexpr bool IsLookedFor(char unit)
     return detail::Holds(std::string_view(kLookedFor.data(), kLookedFor.size()), unit);
 }
 
+namespace detail {
+
+constexpr char Lower(char unit)
+{
+    return unit >= 'A' && unit <= 'Z' ? static_cast<char>(unit - 'A' + 'a') : unit;
+}
+
+// The longest match.
+inline constexpr std::size_t kLongestMatch = [] {
+    std::size_t longest = 0;
+    for (const Row& row : kRows) {
+        longest = row.match.size() > longest ? row.match.size() : longest;
+    }
+    return longest;
+}();
+
+// The first units of the matches that hold a letter, each once.
+constexpr Units CollectLetteredStarts()
+{
+    Units found;
+    for (const Row& row : kRows) {
+        const bool lettered =
+            std::any_of(row.match.begin(), row.match.end(), [](char unit) { return Lower(unit) != unit; });
+        if (lettered && !Holds(std::string_view(found.units.data(), found.count), row.match[0])) {
+            found.units[found.count++] = row.match[0];
+        }
+    }
+    return found;
+}
+inline constexpr auto kLetteredStarts = [] {
+    constexpr Units found = CollectLetteredStarts();
+    std::array<char, found.count> units{};
+    for (std::size_t i = 0; i < found.count; ++i) {
+        units[i] = found.units[i];
+    }
+    return units;
+}();
+
+} // namespace detail
+
 /// How many units `text` spells at `i` of the match of a row that changes a `piece`, with a letter in lower
 /// case, which no row matches; or 0: ("a%2fb", 1, Value) -> 3; "%5b" in a value -> 0, as "%5B" stays there.
 template <typename CharT>
-[[nodiscard]] std::size_t LowerCaseAt(std::basic_string_view<CharT> text, std::size_t i, Piece piece)
+[[nodiscard]] [[gnu::always_inline]] inline std::size_t LowerCaseAt(std::basic_string_view<CharT> text,
+                                                                    std::size_t i, Piece piece)
 {
-    const auto lower = [](char unit) {
-        return unit >= 'A' && unit <= 'Z' ? static_cast<char>(unit - 'A' + 'a') : unit;
-    };
+    // Most special units start no match that holds a letter, and most that
+    // do are not followed by a letter in lower case.
+    bool starts = false;
+    for (const char unit : detail::kLetteredStarts) {
+        starts = starts || text[i] == CharT(unit);
+    }
+    bool lower = false;
+    for (std::size_t k = i + 1; k < text.size() && k < i + detail::kLongestMatch; ++k) {
+        lower = lower || (text[k] >= CharT('a') && text[k] <= CharT('z'));
+    }
+    if (!starts || !lower) {
+        return 0;
+    }
     for (const Row& row : kRows) {
         if (!row.In(piece) || i + row.match.size() > text.size()) {
             continue;
@@ -148,8 +240,8 @@ template <typename CharT>
         for (std::size_t k = 0; k < row.match.size() && same; ++k) {
             const CharT unit = text[i + k];
             const bool exact = unit == CharT(row.match[k]);
-            lowered = lowered || (!exact && unit == CharT(lower(row.match[k])));
-            same = exact || unit == CharT(lower(row.match[k]));
+            lowered = lowered || (!exact && unit == CharT(detail::Lower(row.match[k])));
+            same = exact || unit == CharT(detail::Lower(row.match[k]));
         }
         if (same && lowered) {
             return row.match.size();

@@ -139,8 +139,9 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
         sentence.Quote(where) << " ends in \"=\".";
         break;
     case InputNote::ValueEndsInEquals:
-        sentence << "Argument " << where.argument << " (";
-        sentence.Quote(where) << ") is dropped: its value is not empty, but ends in \"=\"";
+        // Short enough for the status line with a long quote: the quote shows the value.
+        sentence << "Argument " << where.argument << " is dropped for its last \"=\": ";
+        sentence.Quote(where);
         AndMore(sentence, count, " is)", " are)");
         sentence << ".";
         break;
@@ -191,7 +192,9 @@ std::u16string Describe(const Note& note, std::u16string_view input)
     return DescribeNote(note, input);
 }
 
-std::string Summarize(const Report& report)
+namespace {
+
+std::string SummaryOf(const Report& report)
 {
     // Short, so that the count of the notes still fits beside it on one line.
     const std::string kept = report.kept == 0 ? "none" : std::to_string(report.kept);
@@ -209,5 +212,17 @@ std::string Summarize(const Report& report)
     return "Dropped " + dropped + " (" + std::to_string(report.droppedWithValue) + " with a value); kept " +
            kept + ".";
 }
+
+} // namespace
+
+template <typename CharT>
+std::basic_string<CharT> Summarize(const Report& report)
+{
+    // ASCII words and numbers, the same in either code unit.
+    const std::string summary = SummaryOf(report);
+    return std::basic_string<CharT>(summary.begin(), summary.end());
+}
+template std::string Summarize<char>(const Report& report);
+template std::u16string Summarize<char16_t>(const Report& report);
 
 } // namespace morvane

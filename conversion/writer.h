@@ -11,8 +11,8 @@
 namespace morvane {
 namespace detail {
 
-/// Copies `length` units sixteen bytes at a time, reading and writing up to sixteen bytes beyond them;
-/// returns the end of the copy: CopyWindow(at, u"abc", 3) -> at + 3.
+/// Copies `length` units a run step (scan::kRunStepBytes) at a time, reading and writing up to a step beyond
+/// them; returns the end of the copy: CopyWindow(at, u"abc", 3) -> at + 3.
 template <typename CharT>
 [[gnu::always_inline]] inline CharT* CopyWindow(CharT* at, const CharT* from, std::size_t length)
 {
@@ -25,7 +25,7 @@ template <typename CharT>
     return at + length;
 }
 
-/// Copies units [from, to) of the text sixteen bytes at a time: from the text where it is readable that far,
+/// Copies units [from, to) of the text a run step at a time: from the text where it is readable that far,
 /// else from its padded last window, the part in front of that first: PutRunOf(out, text, 2, 5) appends
 /// text[2..5).
 template <typename Writer, typename CharT>
@@ -168,8 +168,8 @@ public:
         at_ += N;
     }
 
-    /// Writes `length` <= kWindowUnits units from `from`, which is readable sixteen bytes beyond them,
-    /// sixteen bytes at a time: what it writes beyond them the next write overwrites.
+    /// Writes `length` <= kWindowUnits units from `from`, which is readable a run step beyond them, a step at
+    /// a time: what it writes beyond them the next write overwrites.
     [[gnu::always_inline]] void PutWindow(const CharT* from, std::size_t length)
     {
         assert(length <= scan::kWindowUnits);

@@ -22,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(trimmed.reason() == trimmedUtf16.reason(), "both code units give the same reason");
         return 0;
     }
-    Require(AsUtf16(trimmed.value().address) == trimmedUtf16.value().address, "both code units trim alike");
+    Require(AsUtf16(trimmed.value().address()) == trimmedUtf16.value().address(),
+            "both code units trim alike");
     const auto pathFromUtf16 =
-        morvane::RewriteToPathForm(trimmedUtf16.value().address, trimmedUtf16.value().addressPart());
+        morvane::RewriteToPathForm(trimmedUtf16.value().address(), trimmedUtf16.value().addressPart());
     Require(path.has_value() == pathFromUtf16.has_value(), "both code units agree on a path");
     if (path) {
         Require(AsUtf16(path.value()) == pathFromUtf16.value(), "both code units give the same path");

@@ -139,10 +139,10 @@ Result<std::basic_string<CharT>> CheckBothStages(std::basic_string_view<CharT> i
         return trimmed.reason();
     }
     const auto slowPath =
-        step_by_step::Rewrite(View(slowTrimmed.value().address), View(slowTrimmed.value().addressPart()));
-    CheckAppended(input, Mode::TrimOnly, Result<std::basic_string<CharT>>(slowTrimmed.value().address));
+        step_by_step::Rewrite(View(slowTrimmed.value().address()), View(slowTrimmed.value().addressPart()));
+    CheckAppended(input, Mode::TrimOnly, Result<std::basic_string<CharT>>(slowTrimmed.value().address()));
     CheckAppended(input, Mode::PathForm, slowPath);
-    const View text = trimmed.value().address;
+    const View text = trimmed.value().address();
     const View addressPart = trimmed.value().addressPart();
     Require(text.substr(0, addressPart.size()) == addressPart && text.size() > addressPart.size() &&
                 text[addressPart.size()] == CharT('?'),
@@ -157,7 +157,7 @@ Result<std::basic_string<CharT>> CheckBothStages(std::basic_string_view<CharT> i
     RequireSame(RewriteToPathForm(text, addressPart), path, "both forms of the path-form call agree");
     RequireSame(Convert(input, Mode::PathForm), path, "Convert runs both stages");
     RequireSame(ConvertConsuming(std::basic_string<CharT>(input), Mode::TrimOnly),
-                Result<std::basic_string<CharT>>(trimmed.value().address), "Convert stops after trimming");
+                Result<std::basic_string<CharT>>(trimmed.value().address()), "Convert stops after trimming");
     if (path) {
         const View result = path.value();
         Require(result.substr(0, addressPart.size()) == addressPart &&

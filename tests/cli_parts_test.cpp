@@ -450,8 +450,7 @@ TEST(Filter, KeepNotesAndMessages)
          {"--notes"},
          "https://ex.com/cb?token=YWJjZA==&utm_source=&id=7\n",
          "https://ex.com/cb//id/7\n",
-         "morvane-cli: line 1: note: Argument 1 (\"token=YWJjZA==\") is dropped: its value is not empty, but "
-         "ends in \"=\".\n",
+         "morvane-cli: line 1: note: Argument 1 is dropped for its last \"=\": \"token=YWJjZA==\".\n",
          0},
         {"notes-nothing-left",
          {"--notes"},

@@ -1,5 +1,6 @@
 #include "alphabet.h"
 #include "code_units.h"
+#include "internal.h"
 #include "printers.h"
 #include "step_by_step.h"
 #include <morvane/conversion.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <set>
@@ -61,7 +63,7 @@ TYPED_TEST(Conversion, TrimEmptyArguments)
             ADD_FAILURE() << "no result: " << morvane::Describe(result.reason());
             continue;
         }
-        EXPECT_EQ(result.value().address, this->U(row.trimmed));
+        EXPECT_EQ(result.value().address(), this->U(row.trimmed));
         EXPECT_EQ(result.value().addressPart(), this->U(row.addressPart));
     }
 }
@@ -86,7 +88,7 @@ TYPED_TEST(Conversion, TrimEmptyArgumentsWithoutResult)
         SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.input));
         const auto result = morvane::TrimEmptyArguments(this->U(row.input));
         if (result) {
-            ADD_FAILURE() << "gave " << ::testing::PrintToString(result.value().address);
+            ADD_FAILURE() << "gave " << ::testing::PrintToString(result.value().address());
             continue;
         }
         EXPECT_EQ(result.reason(), row.reason);
@@ -210,7 +212,7 @@ TYPED_TEST(Conversion, InputsOfAnySize)
     path += this->U("last/1");
     const auto trimmed = morvane::TrimEmptyArguments(input);
     ASSERT_TRUE(trimmed.has_value());
-    const auto result = morvane::RewriteToPathForm(trimmed.value().address, trimmed.value().addressPart());
+    const auto result = morvane::RewriteToPathForm(trimmed.value().address(), trimmed.value().addressPart());
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result.value(), path);
 }
@@ -232,34 +234,43 @@ TYPED_TEST(Conversion, AgreesWithStepByStep)
         const auto text = this->U(utf8);
         const auto fast = morvane::TrimEmptyArguments(text);
         const auto slow = morvane::step_by_step::Trim(View(text));
-        ASSERT_EQ(fast.has_value(), slow.has_value());
+        ASSERT_TRUE(SameResult(fast, slow));
         if (!fast) {
-            ASSERT_EQ(fast.reason(), slow.reason());
             continue;
         }
-        ASSERT_EQ(fast.value(), slow.value());
         const auto fromTrimmed = morvane::RewriteToPathForm(fast.value());
         const auto slowFromTrimmed =
-            morvane::step_by_step::Rewrite(View(fast.value().address), View(fast.value().addressPart()));
-        ASSERT_EQ(fromTrimmed.has_value(), slowFromTrimmed.has_value());
-        if (fromTrimmed) {
-            ASSERT_EQ(fromTrimmed.value(), slowFromTrimmed.value());
-        } else {
-            ASSERT_EQ(fromTrimmed.reason(), slowFromTrimmed.reason());
-        }
+            morvane::step_by_step::Rewrite(View(fast.value().address()), View(fast.value().addressPart()));
+        ASSERT_TRUE(SameResult(fromTrimmed, slowFromTrimmed));
         // Stage 2 also over untrimmed text, which reaches more of its cases.
-        for (const auto& trimmed : {fast.value().address, text}) {
+        for (const auto& trimmed : {fast.value().address(), text}) {
             const auto fastPath = morvane::RewriteToPathForm(trimmed, fast.value().addressPart());
             const auto slowPath =
                 morvane::step_by_step::Rewrite(View(trimmed), View(fast.value().addressPart()));
-            ASSERT_EQ(fastPath.has_value(), slowPath.has_value());
-            if (fastPath) {
-                ASSERT_EQ(fastPath.value(), slowPath.value());
-            } else {
-                ASSERT_EQ(fastPath.reason(), slowPath.reason());
-            }
+            ASSERT_TRUE(SameResult(fastPath, slowPath));
         }
     }
+}
+
+// The bound counts in any size type, and where the count does not fit, as
+// for a gigabyte where size_t has 32 bits, it is the type's most rather
+// than a count that wrapped round.
+TEST(ConvertedBound, SaturatesInAnySizeType)
+{
+    using morvane::Mode;
+    using morvane::internal::BoundOf;
+    constexpr std::uint32_t kMost = 0xFFFFFFFF;
+    EXPECT_EQ(BoundOf<std::uint32_t>(8, Mode::TrimOnly), 72U);
+    EXPECT_EQ(BoundOf<std::uint32_t>(8, Mode::PathForm), 98U);
+    EXPECT_EQ(BoundOf<std::uint32_t>(1073741824, Mode::PathForm), kMost);
+    EXPECT_EQ(BoundOf<std::uint32_t>(1073741807, Mode::PathForm), 4294967294U);
+    EXPECT_EQ(BoundOf<std::uint32_t>(1073741808, Mode::PathForm), kMost);
+    EXPECT_EQ(BoundOf<std::uint32_t>(kMost - 64, Mode::TrimOnly), kMost);
+    EXPECT_EQ(BoundOf<std::uint32_t>(kMost - 63, Mode::TrimOnly), kMost);
+    EXPECT_EQ(BoundOf<std::uint32_t>(kMost - 65, Mode::TrimOnly), kMost - 1);
+    EXPECT_EQ(morvane::ConvertedBound(SIZE_MAX / 2, Mode::PathForm), SIZE_MAX);
+    EXPECT_EQ(morvane::ConvertedBound(8, Mode::PathForm), 98U);
+    EXPECT_EQ(morvane::ConvertedBound(8, Mode::TrimOnly), 8 + morvane::kScratchUnits);
 }
 
 // Inputs held in memory of exactly their size, so that the sanitizer sees a
@@ -287,13 +298,11 @@ TYPED_TEST(Conversion, ReadsAndWritesOnlyItsOwnMemory)
                 const auto bound = morvane::ConvertedBound(input.size(), mode);
                 const auto out = std::make_unique<CharT[]>(bound);
                 const auto written = morvane::ConvertInto(input, mode, out.get());
-                const auto slow = morvane::step_by_step::Convert(input, mode);
-                ASSERT_EQ(written.has_value(), slow.has_value()) << "mode " << static_cast<int>(mode);
-                if (written) {
-                    ASSERT_EQ(View(out.get(), written.value()), View(slow.value()));
-                } else {
-                    ASSERT_EQ(written.reason(), slow.reason());
-                }
+                using Converted = morvane::Result<typename TestFixture::Text>;
+                const Converted got = written ? Converted(typename TestFixture::Text(out.get(), *written))
+                                              : Converted(written.error());
+                ASSERT_TRUE(SameResult(got, morvane::step_by_step::Convert(input, mode)))
+                    << "mode " << static_cast<int>(mode);
             }
         }
     }
@@ -346,20 +355,17 @@ TYPED_TEST(Conversion, Convert)
     }
 }
 
-// A value put together by hand, without its "?" where it says, is read as
-// any text rather than past its end.
+// A value made by hand from any text takes its address part from the text's
+// first "?", so that it cannot say otherwise.
 TYPED_TEST(Conversion, RewriteTrimmedValueOfAnyShape)
 {
     using Trimmed = morvane::Trimmed<TypeParam>;
-    const auto path = morvane::RewriteToPathForm(Trimmed{this->U("page?a=1"), 4});
-    ASSERT_TRUE(path.has_value());
-    EXPECT_EQ(path.value(), this->U("page//a/1"));
-    const auto shifted = morvane::RewriteToPathForm(Trimmed{this->U("pa?a=1"), 4});
-    ASSERT_TRUE(shifted.has_value());
-    EXPECT_EQ(shifted.value(), this->U("pa?a//a/1"));
-    const auto beyond = morvane::RewriteToPathForm(Trimmed{this->U("page"), 99});
-    ASSERT_FALSE(beyond.has_value());
-    EXPECT_EQ(beyond.reason(), NoResult::NoQuestionMark);
+    EXPECT_EQ(morvane::RewriteToPathForm(Trimmed(this->U("page?a=1"))), this->U("page//a/1"));
+    EXPECT_EQ(Trimmed(this->U("pa?a=1?b")).addressPart(), this->U("pa"));
+    EXPECT_EQ(morvane::RewriteToPathForm(Trimmed(this->U("pa?a=1?b"))), this->U("pa//a/1"));
+    EXPECT_EQ(morvane::RewriteToPathForm(Trimmed(this->U("page"))), NoResult::NoQuestionMark);
+    EXPECT_EQ(Trimmed(this->U("page")).addressPart(), this->U("page"));
+    EXPECT_EQ(morvane::RewriteToPathForm(Trimmed(this->U(""))), NoResult::EmptyInput);
 }
 
 // The appending form: the result goes behind what the caller's string
@@ -421,25 +427,20 @@ TYPED_TEST(Conversion, AppendConvertedAgreesWithStepByStep)
             const auto slow = morvane::step_by_step::Convert(View(text), mode);
             const auto before = out;
             const auto appended = morvane::AppendConverted(text, mode, out);
-            ASSERT_EQ(appended.has_value(), slow.has_value()) << "mode " << static_cast<int>(mode);
             ASSERT_EQ(View(out).substr(0, before.size()), View(before));
-            if (appended) {
-                ASSERT_EQ(out.substr(before.size()), slow.value());
-                ASSERT_EQ(appended.value(), slow.value().size());
-            } else {
-                ASSERT_EQ(appended.reason(), slow.reason());
-                ASSERT_EQ(out, before);
+            using Converted = morvane::Result<typename TestFixture::Text>;
+            const Converted got =
+                appended ? Converted(out.substr(before.size())) : Converted(appended.error());
+            ASSERT_TRUE(SameResult(got, slow)) << "mode " << static_cast<int>(mode);
+            ASSERT_EQ(appended.value_or(0), got ? got->size() : 0);
+            if (!appended) {
+                ASSERT_EQ(out, before); // left as it was
             }
         }
         // Stage 2 on its own over the same long texts, whose pairs span windows.
         const auto fastPath = morvane::RewriteToPathForm(View(text), View(text).substr(0, 1));
         const auto slowPath = morvane::step_by_step::Rewrite(View(text), View(text).substr(0, 1));
-        ASSERT_EQ(fastPath.has_value(), slowPath.has_value());
-        if (fastPath) {
-            ASSERT_EQ(fastPath.value(), slowPath.value());
-        } else {
-            ASSERT_EQ(fastPath.reason(), slowPath.reason());
-        }
+        ASSERT_TRUE(SameResult(fastPath, slowPath));
     }
 }
 
@@ -553,8 +554,8 @@ TEST(Bytes, InvalidUtf8PassesThrough)
     const std::string input = "p\xff\xfe?k\x80=\xc3&e=&v=\xed\xa0\x80";
     const auto trimmed = morvane::TrimEmptyArguments(input);
     ASSERT_TRUE(trimmed.has_value());
-    EXPECT_EQ(trimmed.value().address, "p\xff\xfe?k\x80=\xc3&v=\xed\xa0\x80");
-    const auto path = morvane::RewriteToPathForm(trimmed.value().address, trimmed.value().addressPart());
+    EXPECT_EQ(trimmed.value().address(), "p\xff\xfe?k\x80=\xc3&v=\xed\xa0\x80");
+    const auto path = morvane::RewriteToPathForm(trimmed.value().address(), trimmed.value().addressPart());
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(path.value(), "p\xff\xfe//k\x80/\xc3/v/\xed\xa0\x80");
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -338,9 +339,13 @@ TYPED_TEST(Explain, NotesThatExplainTheCounts)
     };
     for (const Row& row : rows) {
         const auto input = this->U(row.input);
-        EXPECT_EQ(morvane::Explain(typename TestFixture::View(input), row.mode).report.explaining,
-                  row.explaining)
-            << row.input;
+        const auto notes = morvane::Explain(typename TestFixture::View(input), row.mode).report.notes;
+        const auto firstOther = std::find_if(notes.begin(), notes.end(),
+                                             [](const morvane::Note& note) { return !note.explainsCounts; });
+        EXPECT_EQ(static_cast<std::size_t>(firstOther - notes.begin()), row.explaining) << row.input;
+        EXPECT_TRUE(std::none_of(firstOther, notes.end(), [](const morvane::Note& note) {
+            return note.explainsCounts;
+        })) << row.input;
     }
 }
 
@@ -372,6 +377,55 @@ TYPED_TEST(Explain, CountsDropsWithAValueApart)
         EXPECT_EQ(report.dropped, row.dropped) << row.input;
         EXPECT_EQ(report.droppedWithValue, row.withValue) << row.input;
         EXPECT_EQ(morvane::Summarize(report), row.summary) << row.input;
+    }
+}
+
+// Over a query many windows long, as the walk decides whole windows of
+// arguments at once, each argument is still counted and looked at: the
+// counts are those of the arguments split here one by one.
+TYPED_TEST(Explain, CountsHoldOverLongQueries)
+{
+    static const std::string_view kArguments[] = {
+        "k=v", "k=", "key=v=", "k=v=w", "k%2f=1", "a=%2F%5b", "x=y==", "long_key_name=some_longer_value_here",
+        "=="};
+    std::mt19937 random(24);
+    for (int round = 0; round < 200; ++round) {
+        std::string utf8 = "https://example.com/p?first=1";
+        std::size_t kept = 1;
+        std::size_t dropped = 0;
+        std::size_t withValue = 0;
+        std::size_t lost = 0;
+        std::size_t lower = 0;
+        for (auto count = random() % 300; count > 0; --count) {
+            const std::string_view argument = kArguments[random() % std::size(kArguments)];
+            utf8 += "&";
+            utf8 += argument;
+            const auto equals = static_cast<std::size_t>(std::count(argument.begin(), argument.end(), '='));
+            if (argument.ends_with('=')) {
+                ++dropped;
+                withValue += equals >= 2 ? 1 : 0;
+            } else {
+                ++kept;
+                lost += equals >= 2 ? 1 : 0;
+                lower += argument.find("%2f") != std::string_view::npos ? 1 : 0;
+            }
+        }
+        SCOPED_TRACE(utf8);
+        const auto input = this->U(utf8);
+        for (const Mode mode : {Mode::TrimOnly, Mode::PathForm}) {
+            const morvane::Report report = morvane::Explain(typename TestFixture::View(input), mode).report;
+            EXPECT_EQ(report.kept, kept);
+            EXPECT_EQ(report.dropped, dropped);
+            EXPECT_EQ(report.droppedWithValue, withValue);
+            std::size_t lostNoted = 0;
+            std::size_t lowerNoted = 0;
+            for (const morvane::Note& note : report.notes) {
+                lostNoted += note.kind == InputNote::LostAfterEquals ? note.count : 0;
+                lowerNoted += note.kind == InputNote::LowerCaseEscape ? note.count : 0;
+            }
+            EXPECT_EQ(lostNoted, mode == Mode::PathForm ? lost : 0);
+            EXPECT_EQ(lowerNoted, mode == Mode::PathForm ? lower : 0);
+        }
     }
 }
 
@@ -553,15 +607,17 @@ TEST(ExplainUtf16, QuotesAreIsolated)
     EXPECT_EQ(morvane::Describe(explained.result.error(), input),
               u"Argument 2 (\"\u2068\u05E9\u05DC\u05D5\u05DD\u2069\") has no \"=\", so it has no path form.");
     // A surrogate on its own, at either end of either half, is shown by its number.
-    for (const char16_t unit : {u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF'}) {
-        const std::u16string lone = u"p?a=1&x" + std::u16string(1, unit) + u"y";
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        std::u16string shown = u"\\u";
-        for (const int shift : {12, 8, 4, 0}) {
-            shown.push_back(static_cast<char16_t>(kHex[(unit >> shift) & 0xF]));
-        }
+    struct Lone {
+        char16_t unit;
+        std::u16string_view shown;
+    };
+    static const Lone lones[] = {
+        {u'\xD800', u"\\uD800"}, {u'\xDBFF', u"\\uDBFF"}, {u'\xDC00', u"\\uDC00"}, {u'\xDFFF', u"\\uDFFF"}};
+    for (const Lone& each : lones) {
+        const std::u16string lone = u"p?a=1&x" + std::u16string(1, each.unit) + u"y";
         EXPECT_EQ(morvane::Describe(morvane::Explain(lone, Mode::PathForm).result.error(), lone),
-                  u"Argument 2 (\"\u2068x" + shown + u"y\u2069\") has no \"=\", so it has no path form.");
+                  u"Argument 2 (\"\u2068x" + std::u16string(each.shown) +
+                      u"y\u2069\") has no \"=\", so it has no path form.");
     }
     const std::u16string cut = u"p?a=1&b=2?\u05D0bcdefghijklmnopqrstuvwxyz";
     EXPECT_EQ(
@@ -612,11 +668,11 @@ TYPED_TEST(Explain, NoteSentences)
         {"dropped", "p?a=1&b=2#x=", InputNote::FragmentDropped,
          R"(Argument 2 is dropped: "#x=" ends in "=".)"},
         {"withValue", "https://ex.com/cb?token=YWJjZA==&utm_source=&id=7", InputNote::ValueEndsInEquals,
-         R"(Argument 1 ("token=YWJjZA==") is dropped: its value is not empty, but ends in "=".)"},
+         R"(Argument 1 is dropped for its last "=": "token=YWJjZA==".)"},
         {"withValues", "p?a=1&t=YQ==&u=x==&v=b=", InputNote::ValueEndsInEquals,
-         R"(Argument 2 ("t=YQ==") is dropped: its value is not empty, but ends in "=" (2 more are).)"},
+         R"(Argument 2 is dropped for its last "=": "t=YQ==" (2 more are).)"},
         {"withValueTwice", "p?a=1&t=YQ==&u=x==", InputNote::ValueEndsInEquals,
-         R"(Argument 2 ("t=YQ==") is dropped: its value is not empty, but ends in "=" (1 more is).)"},
+         R"(Argument 2 is dropped for its last "=": "t=YQ==" (1 more is).)"},
         {"lowerCase", "p?a=%2fb&c=%5bx", InputNote::LowerCaseEscape,
          R"(Argument 1 keeps "%2f" as it is: escapes are rewritten only in upper case.)"},
         {"lowerCaseTwice", "p?a=1&k%5d=%2f", InputNote::LowerCaseEscape,

@@ -1,4 +1,5 @@
-// How GoogleTest prints the core's values in a failure message.
+// How GoogleTest prints the core's values in a failure message, and compares
+// a result with the step-by-step form's.
 #pragma once
 
 #include <morvane/conversion.h>
@@ -37,3 +38,17 @@ void PrintTo(const Result<T>& result, std::ostream* os)
 }
 
 } // namespace morvane
+
+/// Whether the core's result is the step-by-step form's: the same value, or none for the same reason (the
+/// step-by-step form says where no failure applies): ASSERT_TRUE(SameResult(fast, slow)).
+template <typename T>
+::testing::AssertionResult SameResult(const morvane::Result<T>& fast, const morvane::Result<T>& slow)
+{
+    const bool same =
+        fast.has_value() == slow.has_value() && (fast ? *fast == *slow : fast.reason() == slow.reason());
+    if (same) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << ::testing::PrintToString(fast) << ", the step-by-step form " << ::testing::PrintToString(slow);
+}

@@ -138,7 +138,7 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
             for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
                 const auto& slow = mode == morvane::Mode::PathForm ? slowPath : slowTrimmed;
                 Text out(3, TypeParam('o'));
-                const auto appended = morvane::AppendConvertedWith(*kernel, View(text), mode, out);
+                const auto appended = morvane::internal::AppendConvertedWith(*kernel, View(text), mode, out);
                 const auto where = std::string(kernel->name) + ", mode " +
                                    std::to_string(static_cast<int>(mode)) + ", round " +
                                    std::to_string(round);
@@ -154,7 +154,8 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
                 constexpr std::size_t kFence = 64;
                 const std::size_t bound = morvane::ConvertedBound(text.size(), mode);
                 std::vector<TypeParam> into(bound + kFence, TypeParam('#'));
-                const auto written = morvane::ConvertIntoWith(*kernel, View(text), mode, into.data());
+                const auto written =
+                    morvane::internal::ConvertIntoWith(*kernel, View(text), mode, into.data());
                 ASSERT_EQ(written.has_value(), slow.has_value()) << where << ", into memory";
                 if (written) {
                     ASSERT_EQ(View(into.data(), written.value()), View(slow.value()))

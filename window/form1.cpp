@@ -47,10 +47,9 @@ QList<StatusLine::Sentence> WithNotes(const QString& summary, const morvane::Rep
                                       std::u16string_view input)
 {
     QList<StatusLine::Sentence> sentences{{summary, StatusLine::Need::Summary}};
-    for (std::size_t i = 0; i < report.notes.size(); ++i) {
-        const morvane::Note& note = report.notes[i];
+    for (const morvane::Note& note : report.notes) {
         sentences.append({QString::fromStdU16String(morvane::Describe(note, input)),
-                          StatusLine::NeedOf(note.kind, i < report.explaining)});
+                          StatusLine::NeedOf(note.kind, note.explainsCounts)});
     }
     return sentences;
 }
@@ -202,7 +201,7 @@ void Form1::ShowResult(std::u16string_view text, const morvane::Report& report, 
 {
     const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     Text2->setPlainText(shown);
-    ShowStatus(WithNotes(QString::fromStdString(morvane::Summarize(report)), report, input));
+    ShowStatus(WithNotes(QString::fromStdU16String(morvane::Summarize<char16_t>(report)), report, input));
 }
 
 // An emptied box, so that an earlier result cannot pass for this one; the notes tell why every argument

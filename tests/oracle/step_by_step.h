@@ -91,7 +91,7 @@ Result<Trimmed<CharT>> Trim(std::basic_string_view<CharT> input)
     if (kept.empty()) {
         return NoResult::NothingSurvives;
     }
-    return Trimmed<CharT>{addressPart + CharT('?') + kept.substr(1), addressPart.size()};
+    return Trimmed<CharT>(addressPart + CharT('?') + kept.substr(1));
 }
 
 template <typename CharT>
@@ -150,9 +150,9 @@ Result<std::basic_string<CharT>> Convert(std::basic_string_view<CharT> input, Mo
         return trimmed.error();
     }
     if (mode == Mode::TrimOnly) {
-        return trimmed.value().address;
+        return trimmed.value().address();
     }
-    return Rewrite(View(trimmed.value().address), View(trimmed.value().addressPart()));
+    return Rewrite(View(trimmed.value().address()), View(trimmed.value().addressPart()));
 }
 
 } // namespace morvane::step_by_step

@@ -19,23 +19,36 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morvane {
 
 /// The first stage's result: the trimmed address, which starts with the address part and "?".
 template <typename CharT>
-struct Trimmed {
-    std::basic_string<CharT> address; // the address part, "?", the surviving arguments
-    std::size_t addressLength = 0;    // of the address part; address[addressLength] is its "?"
+class Trimmed {
+public:
+    /// Any text, whose address part is all in front of its first "?": Trimmed("page?a=1").addressPart() ->
+    /// "page".
+    explicit Trimmed(std::basic_string<CharT> address);
 
-    /// The text in front of the first "?": {"page?a=1", 4}.addressPart() -> "page".
+    /// The address part, "?", the surviving arguments: Trimmed("page?a=1").address() -> "page?a=1".
+    [[nodiscard]] const std::basic_string<CharT>& address() const& { return address_; }
+    [[nodiscard]] std::basic_string<CharT>&& address() && { return std::move(address_); }
+    /// The text in front of the first "?", or all of it: Trimmed("page?a=1").addressPart() -> "page".
     [[nodiscard]] std::basic_string_view<CharT> addressPart() const
     {
-        return std::basic_string_view<CharT>(address).substr(0, addressLength);
+        return std::basic_string_view<CharT>(address_).substr(0, addressLength_);
     }
     bool operator==(const Trimmed&) const = default;
+
+private:
+    std::basic_string<CharT> address_;
+    std::size_t addressLength_;
 };
+
+extern template class Trimmed<char>;
+extern template class Trimmed<char16_t>;
 
 /// What the second stage does: TrimOnly stops after trimming, PathForm is New Mode.
 enum class Mode { TrimOnly, PathForm };
@@ -51,8 +64,12 @@ enum class Mode { TrimOnly, PathForm };
 /// "...page//a/1".
 [[nodiscard]] Result<std::size_t> AppendConverted(std::string_view input, Mode mode, std::string& out);
 [[nodiscard]] Result<std::size_t> AppendConverted(std::u16string_view input, Mode mode, std::u16string& out);
-/// The most units ConvertInto writes for an input of `units` code units, what it writes beyond its result
-/// included: ConvertedBound(8, Mode::TrimOnly) -> 72.
+/// Units ConvertInto may write behind its result as scratch, in either code unit: its copies move whole
+/// blocks of units at a time.
+inline constexpr std::size_t kScratchUnits = 64;
+/// The most units ConvertInto writes for an input of `units` code units, kScratchUnits included:
+/// ConvertedBound(8, Mode::TrimOnly) -> 72. Where that many cannot be counted in a size_t, SIZE_MAX, which no
+/// memory holds.
 [[nodiscard]] std::size_t ConvertedBound(std::size_t units, Mode mode);
 /// Writes the conversion straight into `out`, which has room for ConvertedBound(input.size(), mode) units;
 /// returns how many units the result is (what lies behind them is scratch), or why there is none:
@@ -148,23 +165,24 @@ inline constexpr EnumName<InputNote> kInputNoteNames[] = {
 static_assert(detail::NamesEvery(kInputNoteNames, kEveryInputNote),
               "a note without its name, or out of order");
 
-/// One note: what, where (the first time), and how many: lines, breaks, blanks, or arguments.
+/// One note: what, where (the first time), how many (lines, breaks, blanks, or arguments), and whether it
+/// explains why the counts differ from what the input seems to hold: an argument that looks empty but is
+/// kept, or looks kept but is dropped, or arguments the query leaves out.
 struct Note {
     InputNote kind = InputNote::SeveralLines;
     Where where;
     std::size_t count = 1;
+    bool explainsCounts = false;
     bool operator==(const Note&) const = default;
 };
 
-/// What a conversion keeps and drops, and its notes: first those that explain why the counts differ from
-/// what the input seems to hold (an argument that looks empty but is kept, or looks kept but is dropped,
-/// or arguments the query leaves out), then the others; each group in input order.
+/// What a conversion keeps and drops, and its notes: first those that explain the counts, then the others;
+/// each group in input order.
 struct Report {
     std::size_t kept = 0;             // arguments in the result (pairs, in path form)
     std::size_t dropped = 0;          // arguments dropped for ending in "="
     std::size_t droppedWithValue = 0; // of those, the ones whose value is not empty, as "t=YWJjZA=="
     std::vector<Note> notes{};
-    std::size_t explaining = 0; // how many of the first notes explain the counts
     bool operator==(const Report&) const = default;
 };
 
@@ -189,7 +207,11 @@ struct Explained {
 /// The summary of a result, telling how many of the dropped arguments had a value: {kept 2, dropped 1} ->
 /// "Dropped 1 empty argument; kept 2.", {kept 1, dropped 2, 1 with a value} -> "Dropped 2 (1 with a value);
 /// kept 1."
-[[nodiscard]] std::string Summarize(const Report& report);
+/// Summarize<char16_t>(report) gives the same in UTF-16.
+template <typename CharT = char>
+[[nodiscard]] std::basic_string<CharT> Summarize(const Report& report);
+extern template std::string Summarize<char>(const Report& report);
+extern template std::u16string Summarize<char16_t>(const Report& report);
 
 } // namespace morvane
 

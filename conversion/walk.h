@@ -1,0 +1,109 @@
+// The one walk over an input that every conversion runs, in either mode:
+// Convert runs it with no observer, so that what it would tell compiles to
+// nothing, and Explain runs it with the recorder of its report.
+#pragma once
+
+#include "pair_writer.h"
+
+#include <morvane/conversion.h>
+
+#include <cstring>
+
+namespace morvane::walk {
+
+/// The first stage into memory with room for ConvertedBound(input.size(), TrimOnly) units; `seen` is told
+/// the query and every argument: (k, "p?a=1&b=", out, seen) -> 5, out starts "p?a=1".
+template <typename CharT, typename Observer>
+[[nodiscard]] Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out,
+                                           Observer& seen)
+{
+    scan::Scanner<CharT> text(kernel, input);
+    std::size_t question = 0;
+    if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
+        return *none;
+    }
+    seen.Query(text, question);
+    query::Walker<CharT> walker(text, question, query::Reading::Input);
+    query::Argument first;
+    walker.Next(first);
+    seen.Walked(first);
+
+    // The first argument starts right behind the "?", so the address part and
+    // what survives of it are one copy.
+    const std::size_t kept = first.survives ? first.stop : question + 1;
+    std::memcpy(out, input.data(), kept * sizeof(CharT));
+    CharT* at = out + kept;
+    bool anySurvivor = first.survives;
+    if (first.end < input.size()) {
+        at = scan::TrimLater(kernel, input.data(), first.end, input.size(), at, anySurvivor);
+    }
+    // The kernel writes the later arguments; an observer reads them from the
+    // same walker.
+    if constexpr (Observer::kWatching) {
+        query::TellLaterArguments(text, walker, seen);
+    }
+    if (!anySurvivor) {
+        return query::NothingSurvives(text, question, query::Reading::Input);
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
+/// The first stage, appending the trimmed address to `trimmed`: (k, "p?a=1&b=", t, seen) -> 5, t ==
+/// "...p?a=1".
+template <typename CharT, typename Observer>
+[[nodiscard]] [[gnu::always_inline]] inline Result<std::size_t>
+AppendTrimmed(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& trimmed, Observer& seen)
+{
+    // Written straight into the string, made long enough once and cut back:
+    // filling the room with zeros first costs less than writing the result
+    // through a block and copying it again.
+    const std::size_t start = trimmed.size();
+    trimmed.resize(start + ConvertedBound(input.size(), Mode::TrimOnly));
+    const auto written = TrimInto(kernel, input, trimmed.data() + start, seen);
+    trimmed.resize(start + written.value_or(0));
+    return written;
+}
+
+/// Both stages, writing through `Out` made on `place` (a string or memory), behind its address part.
+template <typename Out, typename CharT, typename Place, typename Observer>
+[[nodiscard]] [[gnu::always_inline]] inline Result<std::size_t>
+PathForm(const scan::Kernel& kernel, View<CharT> input, Place& place, Observer& seen)
+{
+    scan::Scanner<CharT> text(kernel, input);
+    std::size_t question = 0;
+    if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
+        return *none;
+    }
+    seen.Query(text, question);
+    Out to = [&] {
+        if constexpr (std::is_same_v<Out, Writer<CharT>>) {
+            // "?" becomes "//", one unit more than it reads; every "&" read
+            // in front of a survivor becomes one "/".
+            return Writer<CharT>(place, input.size() + 1);
+        } else {
+            return Out(place);
+        }
+    }();
+    return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question),
+                                     seen);
+}
+
+/// The conversion appended to `out`, telling `seen` what the walk meets: (k, "p?a=1&b=", PathForm, out,
+/// seen) -> 5, out == "...p//a/1".
+template <typename CharT, typename Observer>
+[[nodiscard]] Result<std::size_t> Append(const scan::Kernel& kernel, View<CharT> input, Mode mode,
+                                         Text<CharT>& out, Observer& seen)
+{
+    return mode == Mode::TrimOnly ? AppendTrimmed(kernel, input, out, seen)
+                                  : PathForm<Writer<CharT>>(kernel, input, out, seen);
+}
+
+/// The first stage with no observer, into memory and appended, compiled apart (trim.cpp) as the
+/// conversion's own: (k, "p?a=1&b=", out) -> 5, out starts "p?a=1".
+template <typename CharT>
+[[nodiscard]] Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out);
+template <typename CharT>
+[[nodiscard]] Result<std::size_t> AppendTrimmed(const scan::Kernel& kernel, View<CharT> input,
+                                                Text<CharT>& trimmed);
+
+} // namespace morvane::walk
