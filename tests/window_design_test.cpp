@@ -43,7 +43,7 @@ QStringList StatusSentences()
          {u"p?a=1\nq\nr", u"p?a=1\n\n", u"  p?a=1", u"\t\tp?a=1", u" \tp?a=1", u"p?a=1  ", u"p?a=1\t\t",
           u"p?a=1 \t", u"p#/search?q=x&page=", u"login?next=/cart?id=5&ref=", u"p?a=1&b=2?c=3&d=4",
           u"p?a=1&c=x=y", u"p?a=x=y&c=1=2&d=3=4", u"p?a=1&b=2#top", u"p?a=1&b=#top", u"p?a=1&b=2#x=",
-          u"p?a=1&b=x%2fy", u"p?a=1#x="}) {
+          u"p?token=YWJjZA==&a=1", u"p?a=1&b=x%2fy", u"p?a=1#x="}) {
         for (const morvane::Note& note : morvane::Explain(input, morvane::Mode::PathForm).report.notes) {
             sentences << QString::fromStdU16String(morvane::Describe(note, input));
         }
