@@ -57,6 +57,9 @@ extern const Kernel kSse2;   // the x86-64 baseline
 extern const Kernel kAvx2;   // AVX2
 extern const Kernel kAvx512; // AVX-512 F and BW
 #endif
+#if defined(__wasm_simd128__)
+extern const Kernel kSimd128; // WebAssembly's 128-bit SIMD
+#endif
 
 /// The kernels this processor runs, least preferred first: Supported().front()->name -> "portable".
 [[nodiscard]] std::span<const Kernel* const> Supported();

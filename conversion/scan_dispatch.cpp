@@ -29,6 +29,10 @@ std::vector<const Kernel*> Detect()
         kernels.push_back(&kAvx2);
     }
 #endif
+#if defined(__wasm_simd128__)
+    // A module built with these instructions loads only where they run.
+    kernels.push_back(&kSimd128);
+#endif
     return kernels;
 }
 

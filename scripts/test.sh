@@ -3,7 +3,7 @@
 # then runs these stages, each through its preset in CMakePresets.json:
 #   1. release:  an optimised build with warnings as errors, the whole suite;
 #   2. sanitize: AddressSanitizer and UndefinedBehaviorSanitizer, the suite
-#                without the tests labelled display, desktop, package and huge;
+#                without the tests labelled display, desktop, package, huge and web;
 #   3. tsan:     ThreadSanitizer, the filter's tests (label cli), so that a data
 #                race among its threads fails;
 #   4. fuzz:     the fuzz targets built with clang, each run for a bounded time;
@@ -20,7 +20,9 @@ bash scripts/need-packages.sh cmake make g++ googletest libgtest-dev libbenchmar
     dconf-gsettings-backend bsdutils tesseract-ocr tesseract-ocr-eng imagemagick desktop-file-utils appstream lintian dpkg-dev file gzip pkgconf parallel \
     time bc clang libclang-rt-14-dev clang-tidy clang-format cppcheck \
     weston qt6-wayland qt6-translations-l10n gnome-themes-extra speech-dispatcher speech-dispatcher-audio-plugins libao4 \
-    procps python3-dev pybind11-dev python3-pybind11 python3-pytest python3-dask python3-distributed python3-pandas || exit 1
+    procps python3-dev pybind11-dev python3-pybind11 python3-pytest python3-dask python3-distributed python3-pandas \
+    clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 \
+    chromium chromium-driver python3-selenium nodejs || exit 1
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
