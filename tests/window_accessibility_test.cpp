@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -92,12 +93,18 @@ private slots:
     // box's description begins with it.
     void statusAnnounced()
     {
-        for (const char* input : {"page?a=", "page?a=", "login?next=/cart?id=5&ref="}) {
+        const QString nothing = "Every argument has an empty value, so none is left.";
+        const std::pair<const char*, QString> rows[] = {
+            {"page?a=", nothing},
+            {"page?a=", nothing},
+            {"login?next=/cart?id=5&ref=", "Dropped 1 empty argument; kept 1. Argument 1 loses " +
+                                               Quoted("?id=5") + " behind a second \"?\"."},
+        };
+        for (const auto& [input, whole] : rows) {
             Raised().clear();
             c.text1->setPlainText(input);
             c.trim->click();
             QVERIFY2(WasRaised(c.status, QAccessible::ObjectShow), input);
-            const QString whole = StatusFor(c.text1, true).join(u' ');
             QCOMPARE(QAccessible::queryAccessibleInterface(c.status)->text(QAccessible::Description), whole);
             QVERIFY2(QAccessible::queryAccessibleInterface(c.text2)
                          ->text(QAccessible::Description)

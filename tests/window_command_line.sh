@@ -30,38 +30,53 @@ run() {
     err=$(cat "$work/err")
 }
 
-# Each row: the expected status, a pattern the message must hold, then the
-# arguments; status 0 reads standard output, 2 standard error.
-while IFS='|' read -r expected pattern arguments; do
+# Each row: the expected status, what the message must hold, then the
+# arguments; status 0 reads standard output, for a pattern; 2 standard error,
+# whose first line is the message, the program named in front, and whose last
+# line points to the help, as GNU tools word them.
+try="Try 'morvane --help' for more information."
+while IFS='|' read -r expected message arguments; do
     case $expected in "" | "#"*) continue ;; esac
     eval "set -- $arguments"
     run "$@"
     what="morvane $arguments"
     [ "$status" = "$expected" ] || { fail "$what: status $status, not $expected: $out$err"; continue; }
     if [ "$expected" = 0 ]; then
-        grep -Eq -- "$pattern" <<<"$out" || fail "$what says: $out"
+        grep -Eq -- "$message" <<<"$out" || fail "$what says: $out"
         [ -z "$err" ] || fail "$what writes to standard error: $err"
     else
-        grep -Eq -- "$pattern" <<<"$err" || fail "$what says: $err"
-        grep -q "^morvane: " <<<"$err" || fail "$what: the message does not name the program: $err"
+        [ "$(head -n 1 <<<"$err")" = "morvane: $message" ] && [ "$(tail -n 1 <<<"$err")" = "$try" ] ||
+            fail "$what says: $err"
         [ -z "$out" ] || fail "$what writes to standard output: $out"
     fi
 done <<ROWS
-# What the program answers.
+# What the program answers; a long option may be shortened, and the first
+# option that answers is the one that counts.
 0|^Usage: .*morvane|--help
 0|^Usage: .*morvane|-h
+0|^Usage: .*morvane|--he
+0|^Usage: .*morvane|-hx
+0|^Usage: .*morvane|--help --bogus
 0|^morvane $version\$|--version
-# Options it does not know, Qt's own among them.
-2|Unknown option 'help-all'|--help-all
-2|Unknown option 'bogus'|--bogus
-2|Unknown option 'platform'|-platform offscreen
-2|Unknown option 'style'|-style=fusion
-2|Unexpected value after '--version'|--version=2
+0|^morvane $version\$|--v
+0|^morvane $version\$|'page?a=1' --version
+# Options it does not know, Qt's own among them, as typed; a letter alone.
+2|unrecognized option '--help-all'|--help-all
+2|unrecognized option '--bogus'|--bogus
+2|unrecognized option '--bogus=1'|--bogus=1
+2|unrecognized option '--bogus'|--bogus --help
+2|unrecognized option '--bogus'|'page?a=1' --bogus
+2|invalid option -- 'x'|-x
+2|invalid option -- 'p'|-platform offscreen
+2|invalid option -- 's'|-style=fusion
+2|option '--version' doesn't allow an argument|--version=2
+2|option '--version' doesn't allow an argument|--vers=2
+2|option '--=1' is ambiguous; possibilities: '--help' '--version'|--=1
 # Any argument, an address above all, is one the window does not take.
-2|morvane-cli|'page?a=1&b='
-2|morvane-cli|-- 'page?a=1&b='
-2|morvane-cli|-
-2|morvane-cli|'p?a=1' 'q?b=2'
+2|the window takes no arguments, and so no address ('page?a=1&b=').|'page?a=1&b='
+2|the window takes no arguments, and so no address ('page?a=1&b=').|-- 'page?a=1&b='
+2|the window takes no arguments, and so no address ('-').|-
+2|the window takes no arguments, and so no address ('p?a=1').|'p?a=1' 'q?b=2'
 ROWS
 
 # An answer that cannot be written is an error, as in the filter's.

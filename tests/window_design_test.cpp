@@ -42,7 +42,8 @@ QStringList StatusSentences()
     for (const char16_t* input :
          {u"p?a=1\nq\nr", u"p?a=1\n\n", u"  p?a=1", u"\t\tp?a=1", u" \tp?a=1", u"p?a=1  ", u"p?a=1\t\t",
           u"p?a=1 \t", u"p#/search?q=x&page=", u"login?next=/cart?id=5&ref=", u"p?a=1&b=2?c=3&d=4",
-          u"p?a=1&c=x=y", u"p?a=x=y&c=1=2&d=3=4", u"p?a=1&b=2#top", u"p?a=1&b=#top", u"p?a=1&b=2#x="}) {
+          u"p?a=1&c=x=y", u"p?a=x=y&c=1=2&d=3=4", u"p?a=1&b=2#top", u"p?a=1&b=#top", u"p?a=1&b=2#x=",
+          u"p?token=YWJjZA==&a=1", u"p?a=1&b=x%2fy", u"p?a=1#x="}) {
         for (const morvane::Note& note : morvane::Explain(input, morvane::Mode::PathForm).report.notes) {
             sentences << QString::fromStdU16String(morvane::Describe(note, input));
         }
@@ -82,6 +83,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&grown));
         QApplication::setFont(before);
         const Controls g = Find(grown);
+
+        // The window is no smaller than the design at its font.
+        const QSize least = grown.size();
+        grown.resize(250, 200);
+        QCOMPARE(grown.size(), least);
 
         // One factor for the window and every control, within a pixel.
         const double scale = grown.width() / 491.0;
@@ -153,6 +159,25 @@ private slots:
                                 .arg(designed.width())
                                 .arg(designed.height())));
 
+        // The caption as drawn stands as far from the button's top edge as
+        // from its bottom one, within a pixel: the rows above its first
+        // dark pixel, against those below its last.
+        const QImage button = g.trim->grab().toImage();
+        int inkTop = -1;
+        int inkBottom = -1;
+        for (int y = 1; y < button.height() - 1; ++y) {
+            for (int x = 4; x < button.width() - 4; ++x) {
+                if (qGray(button.pixel(x, y)) < 100) {
+                    inkTop = inkTop < 0 ? y : inkTop;
+                    inkBottom = y;
+                }
+            }
+        }
+        const int below = button.height() - 1 - inkBottom;
+        QVERIFY2(
+            inkTop > 0 && std::abs(inkTop - below) <= 1,
+            qPrintable(QString("the caption has %1 px above it and %2 px below").arg(inkTop).arg(below)));
+
         // The longest summary stays whole beside the count of the notes after it.
         const QString summary = FromUtf8(morvane::Summarize({1000, 2000, 1000, {}}));
         const QStringList sentences = StatusSentences();
@@ -161,10 +186,12 @@ private slots:
                 return g.status->fontMetrics().horizontalAdvance(a) <
                        g.status->fontMetrics().horizontalAdvance(b);
             });
-        QVERIFY2(StatusLine::Fitted({summary, longest, longest}, g.status->fontMetrics(),
-                                    g.status->contentsRect().width())
-                     .startsWith(summary + u' '),
-                 qPrintable(summary));
+        using Need = StatusLine::Need;
+        QVERIFY2(
+            StatusLine::Fitted({{summary, Need::Summary}, {longest, Need::Remark}, {longest, Need::Remark}},
+                               g.status->fontMetrics(), g.status->contentsRect().width())
+                .startsWith(summary + u' '),
+            qPrintable(summary));
 
         // Every sentence on one line of the status line, inside the window.
         QVERIFY(grown.rect().contains(g.status->geometry()));
@@ -185,6 +212,7 @@ private slots:
     void fontChangeRegrows()
     {
         const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
         QApplication::setFont(QFont("Sans", 12));
         Form1 fresh;
         QTRY_COMPARE(window->size(), fresh.size());
@@ -193,19 +221,65 @@ private slots:
         QApplication::setFont(before);
         QTRY_COMPARE(window->size(), QSize(491, 362));
         QCOMPARE(c.trim->geometry(), QRect(176, 168, 81, 33));
+
+        // A window made larger than both designs keeps its size.
+        window->resize(1000, 700);
+        QApplication::setFont(QFont("Sans", 12));
+        QTRY_COMPARE(window->minimumSize(), fresh.size());
+        QCOMPARE(window->size(), QSize(1000, 700));
+        QApplication::setFont(before);
+        QTRY_COMPARE(window->minimumSize(), QSize(491, 362));
+        QCOMPARE(window->size(), QSize(1000, 700));
+        QCOMPARE(c.trim->geometry(), QRect(430, 337, 81, 33));
     }
 
-    void resizingMovesNothing()
+    // The design is the least size of the window; the room beyond it goes
+    // to the boxes and the status line, the button and New Mode keeping to
+    // the middle. At the design size nothing moves.
+    void resizing_data()
     {
-        const QRect before[] = {c.text1->geometry(), c.text2->geometry(), c.trim->geometry(),
-                                c.newMode->geometry()};
-        window->resize(800, 600);
-        QTRY_COMPARE(window->size(), QSize(800, 600));
-        const QRect after[] = {c.text1->geometry(), c.text2->geometry(), c.trim->geometry(),
-                               c.newMode->geometry()};
-        for (int i = 0; i < 4; ++i) {
-            QCOMPARE(after[i], before[i]);
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<QRect>>(
+            "places"); // Text1, Text2, cmdTrim, chkNewMode, chkURLEncode, lblStatus
+        QTest::addColumn<QString>("shown");
+        const QList<QRect> design = {{16, 24, 457, 129}, {16, 208, 457, 129}, {176, 168, 81, 33},
+                                     {336, 160, 81, 17}, {336, 184, 105, 17}, {16, 340, 457, 20}};
+        const QString lost = "Argument 1 loses " + Quoted("?id=5") + " behind a second \"?\".";
+        QTest::newRow("design") << QSize(491, 362) << QSize(491, 362) << design
+                                << lost + " (+1 note: Shift+F1)";
+        QTest::newRow("smaller") << QSize(250, 200) << QSize(491, 362) << design
+                                 << lost + " (+1 note: Shift+F1)";
+        QTest::newRow("narrower") << QSize(300, 500) << QSize(491, 500)
+                                  << QList<QRect>{{16, 24, 457, 198}, {16, 277, 457, 198}, {176, 237, 81, 33},
+                                                  {336, 229, 81, 17}, {336, 253, 105, 17}, {16, 478, 457, 20}}
+                                  << lost + " (+1 note: Shift+F1)";
+        QTest::newRow("larger") << QSize(1000, 700) << QSize(1000, 700)
+                                << QList<QRect>{{16, 24, 966, 298}, {16, 377, 966, 298}, {430, 337, 81, 33},
+                                                {590, 329, 81, 17}, {590, 353, 105, 17}, {16, 678, 966, 20}}
+                                << "Dropped 1 empty argument; kept 1. " + lost;
+    }
+
+    void resizing()
+    {
+        QFETCH(QSize, asked);
+        QFETCH(QSize, size);
+        QFETCH(QList<QRect>, places);
+        QFETCH(QString, shown);
+        c.text1->setPlainText("https://shop.example/login?next=/cart?id=5&ref=");
+        c.trim->click();
+        window->resize(asked);
+        QTRY_COMPARE(window->size(), size);
+        const QWidget* controls[] = {c.text1, c.text2, c.trim, c.newMode, c.urlEncode, c.status};
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(controls[i]->geometry(), places[i]);
+            QVERIFY(window->rect().contains(controls[i]->geometry()));
         }
+        QCOMPARE(c.status->text(), shown);
+        // Back to the design, every control at its place again.
+        window->resize(491, 362);
+        QTRY_COMPARE(c.text1->geometry(), QRect(16, 24, 457, 129));
+        QCOMPARE(c.status->geometry(), QRect(16, 340, 457, 20));
     }
 
     // Every control stands out from the window under a light palette and

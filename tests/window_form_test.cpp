@@ -1,7 +1,6 @@
 // The window as designed, the keys that reach it, and what an activation
 // puts in the lower box.
 
-#include "statusline.h"
 #include "window_support.h"
 
 #include <morvane/conversion.h>
@@ -20,25 +19,34 @@
 
 namespace {
 
-// Inputs that give each reason for no result, in the mode that reaches it.
+// Inputs that give each reason for no result, in the mode that reaches it,
+// and the sentence the status line shows for it.
 struct NoResultCase {
     const char* name;
     const char* input;
     bool newMode;
     morvane::NoResult reason;
+    const char16_t* sentence;
 };
 constexpr NoResultCase kNoResultCases[] = {
     // Stage 1, in either mode.
-    {"1-empty-newMode", "", true, morvane::NoResult::EmptyInput},
-    {"1-empty-trimOnly", "", false, morvane::NoResult::EmptyInput},
-    {"1-noQuestionMark", "page", true, morvane::NoResult::NoQuestionMark},
-    {"1-ampersandBeforeQuestionMark", "page&a=1?b=2", false, morvane::NoResult::NoQuestionMark},
-    {"1-nothingSurvives-trimOnly", "page?a=&b=", false, morvane::NoResult::NothingSurvives},
-    {"1-nothingSurvives-newMode", "page?a=", true, morvane::NoResult::NothingSurvives},
+    {"1-empty-newMode", "", true, morvane::NoResult::EmptyInput, u"There is no address to convert."},
+    {"1-empty-trimOnly", "", false, morvane::NoResult::EmptyInput, u"There is no address to convert."},
+    {"1-noQuestionMark", "page", true, morvane::NoResult::NoQuestionMark,
+     u"No arguments: there is no \"?\" before the first \"&\" or the end."},
+    {"1-ampersandBeforeQuestionMark", "page&a=1?b=2", false, morvane::NoResult::NoQuestionMark,
+     u"No arguments: there is no \"?\" before the first \"&\" or the end."},
+    {"1-nothingSurvives-trimOnly", "page?a=&b=", false, morvane::NoResult::NothingSurvives,
+     u"Every argument has an empty value, so none is left."},
+    {"1-nothingSurvives-newMode", "page?a=", true, morvane::NoResult::NothingSurvives,
+     u"Every argument has an empty value, so none is left."},
     // Stage 2, New Mode only.
-    {"2-flag", "page?a=1&flag", true, morvane::NoResult::ArgumentWithoutEquals},
-    {"2-doubleAmpersand", "page?a=1&&b=2", true, morvane::NoResult::EmptyArgument},
-    {"2-emptyFirstPair", "page?&a=1", true, morvane::NoResult::EmptyArgument},
+    {"2-flag", "page?a=1&flag", true, morvane::NoResult::ArgumentWithoutEquals,
+     u"Argument 2 (\"\u2068flag\u2069\") has no \"=\", so it has no path form."},
+    {"2-doubleAmpersand", "page?a=1&&b=2", true, morvane::NoResult::EmptyArgument,
+     u"Argument 2 is empty (as in \"&&\"), so it has no path form."},
+    {"2-emptyFirstPair", "page?&a=1", true, morvane::NoResult::EmptyArgument,
+     u"The empty argument between \"?\" and \"&\" has no path form."},
 };
 
 } // namespace
@@ -158,7 +166,7 @@ private slots:
             QTest::keyClick(c.trim, keys.at(how));
         }
         QTRY_COMPARE(Held(c.text2), expected);
-        QCOMPARE(c.status->text(), StatusFor(c.text1, newMode).join(u' '));
+        QCOMPARE(c.status->text(), QString("Dropped 1 empty argument; kept 1."));
     }
 
     void altNTogglesNewMode()
@@ -200,9 +208,10 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("newMode");
         QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("sentence");
         for (const auto& row : kNoResultCases) {
             QTest::newRow(row.name) << QString::fromUtf8(row.input) << row.newMode
-                                    << static_cast<int>(row.reason);
+                                    << static_cast<int>(row.reason) << QString::fromUtf16(row.sentence);
         }
     }
 
@@ -211,6 +220,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(bool, newMode);
         QFETCH(int, reason);
+        QFETCH(QString, sentence);
         c.newMode->setChecked(newMode);
         c.text1->setPlainText("page?a=1");
         c.trim->click();
@@ -223,11 +233,11 @@ private slots:
         const auto result =
             morvane::Convert(held, newMode ? morvane::Mode::PathForm : morvane::Mode::TrimOnly);
         QCOMPARE(int(result.reason()), reason);
-        QCOMPARE(c.status->text(), QString::fromStdU16String(morvane::Describe(result.error(), held)));
+        QCOMPARE(c.status->text(), sentence);
 
         c.text1->setPlainText("page?a=1");
         c.trim->click();
-        QCOMPARE(c.status->text(), StatusFor(c.text1, newMode).join(u' '));
+        QCOMPARE(c.status->text(), QString("No empty argument dropped; kept 1."));
     }
 
     // Telling one reason from another needs a row for each and a sentence of
@@ -246,68 +256,70 @@ private slots:
         QCOMPARE(sentences.size(), std::size(morvane::kEveryNoResult));
     }
 
-    // After a result, a word on input whose whitespace counts as part of it.
+    // After a result, a word on input whose whitespace counts as part of it:
+    // the box's result, every sentence as the line's description holds them,
+    // and the line as it shows them at the design size.
     void inputNote_data()
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<int>("note");
-        using morvane::InputNote;
+        QTest::addColumn<QString>("described");
+        QTest::addColumn<QString>("shown");
+        const QString none = "No empty argument dropped; kept 1.";
+        const QString atEnd = " at the end is part of the last argument.";
         QTest::newRow("plain") << "p?a=1"
-                               << "p?a=1" << -1;
+                               << "p?a=1" << none << none;
         QTest::newRow("spaceInside") << "p?a=x y"
-                                     << "p?a=x y" << -1;
-        // Pasted from a terminal: the line break keeps "sort=".
+                                     << "p?a=x y" << none << none;
+        // Pasted from a terminal: the line break keeps "sort=", which the
+        // line tells in place of the summary that counts it as kept.
         QTest::newRow("endsInLineFeed") << "shop?q=shoes&sort=\n"
                                         << "shop?q=shoes&sort=\n"
-                                        << int(InputNote::LineBreaksAtEnd);
+                                        << "No empty argument dropped; kept 2. The line break" + atEnd
+                                        << "The line break" + atEnd + " (+1 note: Shift+F1)";
         // A lone carriage return becomes a line break as it goes into the box.
-        QTest::newRow("endsInCarriageReturn") << "p?a=1\r"
-                                              << "p?a=1\n"
-                                              << int(InputNote::LineBreaksAtEnd);
+        QTest::newRow("endsInCarriageReturn")
+            << "p?a=1\r"
+            << "p?a=1\n"
+            << none + " The line break" + atEnd << none + " (+1 note: Shift+F1)";
         QTest::newRow("endsInSpace") << "p?a=1 "
-                                     << "p?a=1 " << int(InputNote::SpacesAtEnd);
+                                     << "p?a=1 " << none + " The space" + atEnd
+                                     << none + " (+1 note: Shift+F1)";
         QTest::newRow("endsInTab") << "p?a=1\t"
-                                   << "p?a=1\t" << int(InputNote::TabsAtEnd);
-        QTest::newRow("startsWithSpace") << " p?a=1"
-                                         << " p?a=1" << int(InputNote::SpacesAtStart);
+                                   << "p?a=1\t" << none + " The tab" + atEnd << none + " (+1 note: Shift+F1)";
+        QTest::newRow("startsWithSpace")
+            << " p?a=1"
+            << " p?a=1" << none + " The space at the start is part of the address."
+            << none + " (+1 note: Shift+F1)";
+        // Lines read as one address come first, and what they lose is told.
+        const QString twoLines = "The input has 2 lines; they count as one address.";
         QTest::newRow("twoLines") << "p?a=1\nq?b=2"
-                                  << "p?a=1\nq" << int(InputNote::SeveralLines);
-        QTest::newRow("twoLinesAndBreak") << "p?a=1\nq?b=2\n"
-                                          << "p?a=1\nq" << int(InputNote::SeveralLines);
+                                  << "p?a=1\nq"
+                                  << none + u' ' + twoLines + " Argument 1 loses " + Quoted("?b=2") +
+                                         " behind a second \"?\"."
+                                  << twoLines + " (+2 notes: Shift+F1)";
+        QTest::newRow("twoLinesAndBreak")
+            << "p?a=1\nq?b=2\n"
+            << "p?a=1\nq"
+            << none + u' ' + twoLines + " Argument 1 loses " + Quoted("?b=2\\n") + " behind a second \"?\"."
+            << twoLines + " (+2 notes: Shift+F1)";
         QTest::newRow("lineSeparatorInside")
             << QString::fromUtf8("p?a=x\u2028y") << QString::fromUtf8("p?a=x\u2028y")
-            << int(InputNote::SeveralLines);
+            << none + u' ' + twoLines << twoLines + " (+1 note: Shift+F1)";
     }
 
     void inputNote()
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        QFETCH(int, note);
+        QFETCH(QString, described);
+        QFETCH(QString, shown);
         c.newMode->setChecked(false);
         c.text1->setPlainText(input);
         c.trim->click();
         QCOMPARE(Held(c.text2), expected);
-        // The note's own sentence about the text the box holds, or none.
-        const std::u16string held = Held(c.text1).toStdU16String();
-        const morvane::Report report = morvane::Explain(held, morvane::Mode::TrimOnly).report;
-        const auto& notes = report.notes;
-        QStringList sentences;
-        for (const morvane::Note& each : notes) {
-            sentences << QString::fromStdU16String(morvane::Describe(each, held));
-        }
-        if (note >= 0) {
-            QVERIFY(!notes.empty());
-            QCOMPARE(int(notes[0].kind), note);
-        } else {
-            QVERIFY(notes.empty());
-        }
-        sentences.prepend(QString::fromStdString(morvane::Summarize(report)));
-        QCOMPARE(c.status->accessibleDescription(), sentences.join(u' '));
-        QCOMPARE(c.status->text(),
-                 StatusLine::Fitted(sentences, c.status->fontMetrics(), c.status->contentsRect().width(),
-                                    !report.notes.empty() && report.notes.front().explainsCounts));
+        QCOMPARE(c.status->accessibleDescription(), described);
+        QCOMPARE(c.status->text(), shown);
     }
 
     // Text that needs no trimming comes back character for character.
@@ -337,10 +349,9 @@ private slots:
     void hugePaste()
     {
         QString input = "https://example.com/p?";
-        const QString argument = "k[]=%20&e=&";
         input.reserve(10'000'000);
-        while (input.size() < 10'000'000 - argument.size()) {
-            input += argument;
+        for (int i = 0; i < 909'090; ++i) {
+            input += "k[]=%20&e=&";
         }
         input += "z=1";
         c.text1->setPlainText(input);
@@ -348,7 +359,7 @@ private slots:
         const QString result = Held(c.text2);
         QVERIFY(result.startsWith("https://example.com/p//k-/+/k-/+/"));
         QVERIFY(result.endsWith("/z/1"));
-        QCOMPARE(c.status->accessibleDescription(), StatusFor(c.text1, true).join(u' '));
+        QCOMPARE(c.status->accessibleDescription(), QString("Dropped 909090 empty arguments; kept 909091."));
         c.text2->clear();
         QTest::keyClicks(c.text2, "ok");
         QCOMPARE(Held(c.text2), QString("ok"));

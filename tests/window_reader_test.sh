@@ -205,11 +205,15 @@ EOF
     # Alt+T without a result, from the lower box.
     from_activation=$(wc -l <"$work/orca.log")
     activation "$(reason "")" alt+t
-    # With a result and notes, from the upper box.
+    # With a result and notes, from the upper box: every sentence is said,
+    # the summary too, which the line shows only behind its count.
     paste_address 'login?next=/cart?id=5&ref='
     from_activation=$(wc -l <"$work/orca.log")
-    activation "" alt+t
+    activation 'Dropped 1 empty argument; kept 1. Argument 1 loses "?id=5" behind a second "?".' alt+t
     notes=$shown
+    paste_address "$(printf 'https://ex.com/p?a=1\nhttps://ex.com/q?b=2\nhttps://ex.com/r?c=3')"
+    from_activation=$(wc -l <"$work/orca.log")
+    activation 'No empty argument dropped; kept 1. The input has 3 lines; they count as one address. Argument 1 loses "?b=2\nhttps://ex.com/..." behind a second "?".' alt+t
     paste_address 'page?a=1&b='
     from_activation=$(wc -l <"$work/orca.log")
     activation "" alt+t
@@ -234,13 +238,15 @@ drawn() {
     # drawn_is ADDRESS EXPECTED: after Alt+T on ADDRESS, the status line reads
     # EXPECTED. The line is cut from the window at its design place and read
     # at four times its size.
+    # The status line's place in the window, as WIDTHxHEIGHT+X+Y.
+    line_at=457x20+16+340
     drawn_is() {
         row=$((row + 1))
         paste_address "$1"
         xdotool key --window "$window" alt+t
         for _ in $(seq 10); do
             sleep 0.3
-            import -window "$window" -crop 457x20+16+340 +repage "$work/line-$row.png" ||
+            import -window "$window" -crop "$line_at" +repage "$work/line-$row.png" ||
                 fail "could not take the window"
             convert "$work/line-$row.png" -resize 400% "$work/line-$row-4x.png"
             read=$(tesseract "$work/line-$row-4x.png" - --psm 7 2>/dev/null | tr -d '\f' | sed '/^$/d')
@@ -255,10 +261,17 @@ drawn() {
     drawn_is 'p?a=1&q=x&&y=1' "$(reason 'p?a=1&q=x&&y=1')"
     # Quoted text that looks like markup.
     drawn_is 'p?a=1&<i>flag</i>' "$(reason 'p?a=1&<i>flag</i>')"
-    # A result: its summary, and its notes counted when they do not fit
-    # beside it (at the default font, DejaVu Sans 9 pt).
-    drawn_is 'p?a=1&c=x=<b>y' 'No empty argument dropped; kept 2. (+1 note: Shift+F1)'
-    drawn_is 'p?a=1&c=x=<b>y&d=2#top' 'No empty argument dropped; kept 3. (+2 notes: Shift+F1)'
+    # A result: its summary alone when nothing else is told; when not every
+    # sentence fits (at the default font, DejaVu Sans 9 pt), text that is lost
+    # comes first, and the summary is counted with the other notes.
+    drawn_is 'page?a=1&b=' 'Dropped 1 empty argument; kept 1.'
+    drawn_is 'https://shop.example/login?next=/cart?id=5&ref=' \
+        'Argument 1 loses "?id=5" behind a second "?". (+1 note: Shift+F1)'
+    drawn_is 'p?a=1&c=x=<b>y' 'Argument 2 loses "=<b>y" behind a second "=". (+1 note: Shift+F1)'
+    drawn_is 'p?a=1&c=x=<b>y&d=2#top' 'Argument 2 loses "=<b>y" behind a second "=". (+2 notes: Shift+F1)'
+    # A pasted list of addresses, which all count as one.
+    drawn_is "$(printf 'https://ex.com/p?a=1\nhttps://ex.com/q?b=2\nhttps://ex.com/r?c=3')" \
+        'The input has 3 lines; they count as one address. (+2 notes: Shift+F1)'
     # "b=" looks empty: the note that says why it is kept shows in place of
     # the summary that would seem to contradict it.
     drawn_is 'p?a=1&b=#top' 'Argument 2 is kept: "#top" hides its empty value. (+1 note: Shift+F1)'
@@ -268,10 +281,27 @@ drawn() {
     drawn_is "$input" 'Argument 2 ("\u202Eflag") has no "=", so it has no path form.'
     [ "$(reason "$input")" = 'Argument 2 ("\u202Eflag") has no "=", so it has no path form.' ] ||
         fail "the filter says '$(reason "$input")'"
+    # The design is the smallest the window can be: asked for less, it
+    # keeps the design's size, and the line its place.
+    xdotool windowsize --sync "$window" 250 200 2>/dev/null || xdotool windowsize "$window" 250 200
+    sleep 0.5
+    size=$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+    [ "$size" = 491x362 ] || fail "asked for 250x200, the window is $size"
+    drawn_is 'https://shop.example/login?next=/cart?id=5&ref=' \
+        'Argument 1 loses "?id=5" behind a second "?". (+1 note: Shift+F1)'
+    # Made larger, the line at the bottom grows with the window and shows
+    # every sentence.
+    xdotool windowsize --sync "$window" 1000 700 2>/dev/null || xdotool windowsize "$window" 1000 700
+    sleep 0.5
+    size=$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+    [ "$size" = 1000x700 ] || fail "asked for 1000x700, the window is $size"
+    line_at=966x20+16+678
+    drawn_is 'https://shop.example/login?next=/cart?id=5&ref=' \
+        'Dropped 1 empty argument; kept 1. Argument 1 loses "?id=5" behind a second "?".'
     if [ -n "$shots" ]; then
         import -window "$window" "$shots/window-status.png"
-        # The tooltip with every sentence, over the line.
-        xdotool mousemove --window "$window" 100 350
+        # The tooltip with every sentence, over the line at its last place.
+        xdotool mousemove --window "$window" 100 688
         sleep 1.5
         local X Y WIDTH HEIGHT SCREEN
         eval "$(xdotool getwindowgeometry --shell "$window")"

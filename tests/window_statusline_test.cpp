@@ -1,5 +1,5 @@
-// The status line: what fits of its sentences, its tooltip, and every
-// sentence by keyboard.
+// The status line: what it shows of its sentences, most needed first, its
+// tooltip, and every sentence by keyboard.
 
 #include "statusline.h"
 #include "window_support.h"
@@ -13,85 +13,162 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <map>
+
+namespace {
+
+using Need = StatusLine::Need;
+
+// Sentences with their needs, one letter each: L loss, E explanation, S summary, R remark.
+QList<StatusLine::Sentence> WithNeeds(const QStringList& texts, const QString& needs)
+{
+    const std::map<QChar, Need> letters = {
+        {u'L', Need::Loss}, {u'E', Need::Explanation}, {u'S', Need::Summary}, {u'R', Need::Remark}};
+    QList<StatusLine::Sentence> sentences;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        sentences.append({texts[i], letters.at(needs.at(i))});
+    }
+    return sentences;
+}
+
+} // namespace
 
 class StatusLineTest : public WindowFixture {
     Q_OBJECT
 
 private slots:
-    // The line shows whole sentences in order as far as they fit, then how
-    // many are left out, and is never wider than it is given.
+    // The line shows every sentence when they fit. Else it shows the most
+    // needed ones that fit, in their own order, then how many are left out,
+    // and is never wider than it is given.
     void statusLineFits_data()
     {
         QTest::addColumn<QStringList>("sentences");
+        QTest::addColumn<QString>("needs");
         QTest::addColumn<QString>("asWideAs");
         QTest::addColumn<QString>("expected");
         const QString summary = "Dropped 1 empty argument; kept 2.";
         const QString lost = "Argument 3 loses \"=y\" behind a second \"=\".";
         const QString carried = "Argument 2 carries the fragment \"#top\" along.";
+        const QString keeps = "Argument 2 is kept: \"#top\" hides its empty value.";
+        const QString lines = "The input has 3 lines; they count as one address.";
         const QString all = summary + u' ' + lost + u' ' + carried;
-        QTest::newRow("0-none") << QStringList{} << summary << QString();
-        QTest::newRow("1-one") << QStringList{summary} << summary << summary;
-        QTest::newRow("3-all") << QStringList{summary, lost, carried} << all << all;
-        // One letter short of all three.
-        QTest::newRow("3-last-left-out") << QStringList{summary, lost, carried} << all.chopped(1)
-                                         << summary + u' ' + lost + " (+1 note: Shift+F1)";
-        QTest::newRow("3-two-left-out")
-            << QStringList{summary, lost, carried} << summary + " (+2 notes: Shift+F1)"
-            << summary + " (+2 notes: Shift+F1)";
+        QTest::newRow("0-none") << QStringList{} << "" << summary << QString();
+        QTest::newRow("1-one") << QStringList{summary} << "S" << summary << summary;
+        // All that fit stay in their order, whatever their needs.
+        QTest::newRow("3-all") << QStringList{summary, lost, carried} << "SLR" << all << all;
+        // One letter short of all three: the remark goes.
+        QTest::newRow("3-remark-left-out") << QStringList{summary, lost, carried} << "SLR" << all.chopped(1)
+                                           << summary + u' ' + lost + " (+1 note: Shift+F1)";
+        // Room for one: the loss, and the summary behind the count.
+        QTest::newRow("3-loss-alone") << QStringList{summary, lost, carried} << "SLR"
+                                      << lost + " (+2 notes: Shift+F1)" << lost + " (+2 notes: Shift+F1)";
+        QTest::newRow("2-loss-alone") << QStringList{summary, lost} << "SL"
+                                      << summary + u' ' + lost.chopped(1) << lost + " (+1 note: Shift+F1)";
+        // Of two losses, the first.
+        QTest::newRow("3-two-losses") << QStringList{summary, lines, lost} << "SLL"
+                                      << lines + " (+2 notes: Shift+F1)" << lines + " (+2 notes: Shift+F1)";
+        // A remark waits behind the summary.
+        QTest::newRow("2-summary-before-remark")
+            << QStringList{summary, carried} << "SR" << summary + " (+1 note: Shift+F1)"
+            << summary + " (+1 note: Shift+F1)";
+        // A note that explains the counts shows beside the summary, or in its place.
+        QTest::newRow("3-explanation-beside") << QStringList{summary, keeps, carried} << "SER"
+                                              << summary + u' ' + keeps + " (+1 note: Shift+F1)"
+                                              << summary + u' ' + keeps + " (+1 note: Shift+F1)";
+        QTest::newRow("3-explanation-alone") << QStringList{summary, keeps, carried} << "SER"
+                                             << (summary + u' ' + keeps + " (+1 note: Shift+F1)").chopped(1)
+                                             << keeps + " (+2 notes: Shift+F1)";
+        // A loss before an explanation.
+        QTest::newRow("3-loss-before-explanation")
+            << QStringList{summary, keeps, lost} << "SEL" << lost + " (+2 notes: Shift+F1)"
+            << lost + " (+2 notes: Shift+F1)";
+        QTest::newRow("3-loss-and-explanation")
+            << QStringList{summary, keeps, lost} << "SEL" << keeps + u' ' + lost + " (+1 note: Shift+F1)"
+            << keeps + u' ' + lost + " (+1 note: Shift+F1)";
     }
 
     void statusLineFits()
     {
         QFETCH(QStringList, sentences);
+        QFETCH(QString, needs);
         QFETCH(QString, asWideAs);
         QFETCH(QString, expected);
         const QFontMetrics metrics(QApplication::font());
         const int width = metrics.horizontalAdvance(asWideAs);
-        const QString line = StatusLine::Fitted(sentences, metrics, width);
+        const QString line = StatusLine::Fitted(WithNeeds(sentences, needs), metrics, width);
         QCOMPARE(line, expected);
         QVERIFY(metrics.horizontalAdvance(line) <= width);
     }
 
-    // A note that explains the summary's counts shows beside it, or, when
-    // both do not fit, in its place.
-    void statusLineNoteLeads()
-    {
-        const QFontMetrics metrics(QApplication::font());
-        const QString summary = "No empty argument dropped; kept 2.";
-        const QString keeps = "Argument 2 is kept: \"#top\" hides its empty value.";
-        const QString other = "The space at the start is part of the address.";
-        const int both = metrics.horizontalAdvance(summary + u' ' + keeps + " (+1 note: Shift+F1)");
-        QCOMPARE(StatusLine::Fitted({summary, keeps, other}, metrics, both, true),
-                 summary + u' ' + keeps + " (+1 note: Shift+F1)");
-        QCOMPARE(StatusLine::Fitted({summary, keeps, other}, metrics, both - 1, true),
-                 keeps + " (+2 notes: Shift+F1)");
-        QCOMPARE(StatusLine::Fitted({summary, keeps, other}, metrics, both - 1, false),
-                 summary + " (+2 notes: Shift+F1)");
-
-        // In the window: the line never shows the summary alone when a note explains it.
-        c.newMode->setChecked(true);
-        for (const char* input : {"p?a=1&b=#top", " p?a=1&b=#top", "p?a=1&b=2#x=", "p?a=1&b= "}) {
-            c.text1->setPlainText(input);
-            c.trim->click();
-            const QStringList sentences = StatusFor(c.text1, true);
-            QVERIFY2(c.status->text().contains(sentences.at(1)),
-                     qPrintable(input + (" -> " + c.status->text())));
-        }
-    }
-
-    // A first sentence too long for the line is cut short, and the count of
-    // the others stays.
+    // The most needed sentence, too long for the line, is cut short, and the
+    // count of the others stays.
     void statusLineCutsTheFirst()
     {
         const QFontMetrics metrics(QApplication::font());
-        const QString first = "Argument 2 carries the fragment \"#top\" along.";
-        const int width = metrics.horizontalAdvance(first);
-        const QString line = StatusLine::Fitted({first, "Dropped 1 empty argument."}, metrics, width);
-        QVERIFY2(line.startsWith(first.left(10)) && line.endsWith(u"\u2026 (+1 note: Shift+F1)"),
+        const QString lost = "Argument 1 loses \"?id=5\" behind a second \"?\".";
+        const int width = metrics.horizontalAdvance(lost);
+        const QString line =
+            StatusLine::Fitted(WithNeeds({"Dropped 1 empty argument.", lost}, "SL"), metrics, width);
+        QVERIFY2(line.startsWith(lost.left(10)) && line.endsWith(u"\u2026 (+1 note: Shift+F1)"),
                  qPrintable(line));
         QVERIFY(metrics.horizontalAdvance(line) <= width);
-        const QString alone = StatusLine::Fitted({first}, metrics, width - 1);
+        const QString alone = StatusLine::Fitted(WithNeeds({lost}, "L"), metrics, width - 1);
         QVERIFY2(alone.endsWith(u'\u2026') && metrics.horizontalAdvance(alone) < width, qPrintable(alone));
+    }
+
+    // The line in the window at its design size: what the user most needs
+    // of each conversion, the summary behind the count when it does not fit.
+    void statusLineInWindow_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        // Text that is lost.
+        QTest::newRow("firstCutShort")
+            << "https://shop.example/login?next=/cart?id=5&ref="
+            << "Argument 1 loses " + Quoted("?id=5") + " behind a second \"?\". (+1 note: Shift+F1)";
+        QTest::newRow("fragmentDropped")
+            << "p?a=1&b=2#x="
+            << "Dropped 1 with a value; kept 1. Argument 2 is dropped: " + Quoted("#x=") + " ends in \"=\".";
+        // Why there is no result, before the reason that only counts.
+        QTest::newRow("noResultFragmentDropped")
+            << "p?a=1#x="
+            << "Argument 1 is dropped: " + Quoted("#x=") + " ends in \"=\". (+1 note: Shift+F1)";
+        QTest::newRow("lostAfterEquals")
+            << "p?a=1&c=x=<b>y&d=2#top&e="
+            << "Argument 2 loses " + Quoted("=<b>y") + " behind a second \"=\". (+2 notes: Shift+F1)";
+        // A full value dropped for its last "=": too long beside the count,
+        // it is cut short, its quote still isolated, the count kept.
+        QTest::newRow("valueEndsInEquals")
+            << "https://ex.com/cb?token=YWJjZA==&utm_source=&id=7"
+            << QString::fromUtf16(
+                   u"Argument 1 is dropped for its last \"=\": \"\u2068token=YWJjZ\u2026\u2069 (+1 "
+                   u"note: Shift+F1)");
+        // A pasted list of three addresses.
+        QTest::newRow("threeLines")
+            << "https://ex.com/p?a=1\nhttps://ex.com/q?b=2\nhttps://ex.com/r?c=3"
+            << "The input has 3 lines; they count as one address. (+2 notes: Shift+F1)";
+        // What makes "b=" look kept or dropped, in place of the summary.
+        QTest::newRow("fragmentKeepsEmpty")
+            << "p?a=1&b=#top"
+            << "Argument 2 is kept: " + Quoted("#top") + " hides its empty value. (+1 note: Shift+F1)";
+        QTest::newRow("keepsAndSpace")
+            << " p?a=1&b=#top"
+            << "Argument 2 is kept: " + Quoted("#top") + " hides its empty value. (+2 notes: Shift+F1)";
+        QTest::newRow("spaceKeepsEmpty")
+            << "p?a=1&b= "
+            << "The space at the end is part of the last argument. (+1 note: Shift+F1)";
+        // Nothing to tell but the summary.
+        QTest::newRow("summary") << "page?a=1&b="
+                                 << "Dropped 1 empty argument; kept 1.";
+    }
+
+    void statusLineInWindow()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        c.text1->setPlainText(input);
+        c.trim->click();
+        QCOMPARE(c.status->text(), expected);
     }
 
     // The tooltip holds every sentence, one to a line, as written, even one
@@ -100,8 +177,11 @@ private slots:
     {
         c.text1->setPlainText("p?a=1&b=&c=x=<b>yyyyyyyyyyyyyyyyyyyy");
         c.trim->click();
-        const QStringList sentences = StatusFor(c.text1, true);
-        QCOMPARE(sentences.size(), 2);
+        const QStringList sentences = {
+            "Dropped 1 empty argument; kept 2.",
+            // A long quote is cut short after its isolate.
+            QString::fromUtf16(
+                u"Argument 3 loses \"\u2068=<b>yyyyyyyyyyyyyyyy\u2069...\" behind a second \"=\".")};
         QVERIFY(Qt::mightBeRichText(c.status->toolTip()));
         QTextDocument shown;
         shown.setHtml(c.status->toolTip());
@@ -153,14 +233,19 @@ private slots:
 
         c.text1->setPlainText("p?a=1&c=x=<b>y&d=2#top&e=");
         c.trim->click();
-        const QStringList sentences = StatusFor(c.text1, true);
-        QCOMPARE(sentences.size(), 3);
+        const QString sentences = "Dropped 1 empty argument; kept 3.\n"
+                                  "Argument 2 loses " +
+                                  Quoted("=<b>y") +
+                                  " behind a second \"=\".\n"
+                                  "Argument 3 carries the fragment " +
+                                  Quoted("#top") + " along.";
         QVERIFY2(c.status->text().endsWith("(+2 notes: Shift+F1)"), qPrintable(c.status->text()));
-        QCOMPARE(whatsThisShown(c.text2), sentences.join(u'\n'));
-        QCOMPARE(whatsThisShown(c.text1), sentences.join(u'\n'));
+        QCOMPARE(whatsThisShown(c.text2), sentences);
+        QCOMPARE(whatsThisShown(c.text1), sentences);
         c.text1->setPlainText("page");
         c.trim->click();
-        QCOMPARE(whatsThisShown(c.text2), StatusFor(c.text1, true).join(u'\n'));
+        QCOMPARE(whatsThisShown(c.text2),
+                 QString("No arguments: there is no \"?\" before the first \"&\" or the end."));
 
         QCOMPARE(c.trim->geometry(), trimAt);
         QCOMPARE(c.newMode->geometry(), newModeAt);

@@ -1,7 +1,5 @@
 #include "window_support.h"
 
-#include <morvane/conversion.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -12,8 +10,6 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 #include <qpa/qwindowsysteminterface.h>
-
-#include <string>
 
 namespace {
 
@@ -59,20 +55,9 @@ QString FromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The reason for no result or the summary, then each note.
-QStringList StatusFor(const QPlainTextEdit* box, bool newMode)
+QString Quoted(const QString& text)
 {
-    const std::u16string input = Held(box).toStdU16String();
-    const auto mode = newMode ? morvane::Mode::PathForm : morvane::Mode::TrimOnly;
-    const auto explained = morvane::Explain(input, mode);
-    const morvane::Report& report = explained.report;
-    QStringList sentences{
-        explained.result ? QString::fromStdString(morvane::Summarize(report))
-                         : QString::fromStdU16String(morvane::Describe(explained.result.error(), input))};
-    for (const morvane::Note& note : report.notes) {
-        sentences << QString::fromStdU16String(morvane::Describe(note, input));
-    }
-    return sentences;
+    return QStringLiteral(u"\"\u2068") + text + QStringLiteral(u"\u2069\"");
 }
 
 // The object and the kind are all that the tests ask about, and keeping no

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the window's test suites share: the controls of a window, what a box
-// holds, the sentences a conversion gives, the accessibility events raised,
+// holds, quotes as sentences give them, the accessibility events raised,
 // and a fresh window, shown with the keyboard, for each test.
 
 #include "form1.h"
@@ -35,8 +35,9 @@ struct Controls {
 [[nodiscard]] QString Held(const QPlainTextEdit* box);
 /// UTF-8 as a QString: "café" -> u"café".
 [[nodiscard]] QString FromUtf8(std::string_view text);
-/// The status line's sentences after converting what the box holds: "page" -> {reason}.
-[[nodiscard]] QStringList StatusFor(const QPlainTextEdit* box, bool newMode);
+/// A quote as the window's sentences give it, isolated so that it cannot reorder the words around it:
+/// "?id=5" -> "\"\u2068?id=5\u2069\"".
+[[nodiscard]] QString Quoted(const QString& text);
 /// The accessibility events raised since a test began, as (object, kind): a click -> (line, ObjectShow).
 [[nodiscard]] std::vector<std::pair<QObject*, QAccessible::Event>>& Raised();
 

@@ -42,7 +42,8 @@ start_x "$work"
 
 # An option the program does not know is an error, not a window.
 if "$app" --no-such-option >"$work/unknown.out" 2>&1; then fail "--no-such-option opened the program"; fi
-grep -q 'no-such-option' "$work/unknown.out" || fail "--no-such-option says: $(cat "$work/unknown.out")"
+[ "$(head -n 1 "$work/unknown.out")" = "morvane: unrecognized option '--no-such-option'" ] ||
+    fail "--no-such-option says: $(cat "$work/unknown.out")"
 
 # open_window LOG [VAR=VALUE...]: starts the program, sets $window and $app_pid.
 open_window() {
@@ -155,6 +156,25 @@ convert_pasted "$work/address-nl" "$work/path-nl" alt+t
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null
 
+# XFCE's default font, GTK's "Sans 10": the button's caption as drawn stands
+# as far from the button's top edge as from its bottom one, within a pixel
+# (the rows above its first dark pixel against those below its last).
+printf '[Settings]\ngtk-font-name=Sans 10\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
+open_window app-sans-10.log QT_QPA_PLATFORMTHEME=gtk3
+import -window "$window" "$work/sans-10.png" || fail "no screenshot of the window"
+[ -n "$shots" ] && cp "$work/sans-10.png" "$shots/window-sans-10.png"
+read -r x y w h < <(client_size | awk -Fx '{ s = $1 / 491; printf "%d %d %d %d\n", 176 * s + 0.5, 168 * s + 0.5, 81 * s + 0.5, 33 * s + 0.5 }')
+# Inside the frame's top and bottom rows, clear of its rounded corners.
+ink=$(convert "$work/sans-10.png" -crop "$((w - 8))x$((h - 2))+$((x + 4))+$((y + 1))" +repage -colorspace Gray \
+    -threshold 40% -format '%@' info:)
+[[ "$ink" =~ ^[0-9]+x([0-9]+)\+[0-9]+\+([0-9]+)$ ]] || fail "no caption in the button under Sans 10: $ink"
+above=$((1 + BASH_REMATCH[2]))
+below=$((h - 1 - BASH_REMATCH[2] - BASH_REMATCH[1]))
+[ $((above - below)) -le 1 ] && [ $((below - above)) -le 1 ] ||
+    fail "under Sans 10 the button's caption has $above px above it and $below px below"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+
 # A dark GTK theme at GTK's "Sans 11": with New Mode unchecked, the empty
 # check box and the upper box still stand out from the window, as drawn.
 printf '[Settings]\ngtk-theme-name=Adwaita-dark\ngtk-font-name=Sans 11\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
@@ -181,4 +201,4 @@ box=$(contrast "$(at 336)" "$(at 160)" 14 "$(at 17)")
 # The upper box's top edge.
 edge=$(contrast "$(at 100)" "$(($(at 24) - 1))" 200 3)
 [ "$edge" -ge 48 ] || fail "under Adwaita-dark the upper box's edge differs from the window by only $edge of 255"
-echo "real X: command line, window, class, icons, exact copies, conversion, $size under Sans 12, outlines under Adwaita-dark"
+echo "real X: command line, window, class, icons, exact copies, conversion, $size under Sans 12, the caption centred under Sans 10 ($above px above, $below below), outlines under Adwaita-dark"

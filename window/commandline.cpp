@@ -8,11 +8,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -23,11 +27,65 @@ void Print(std::FILE* stream, const QString& text)
 }
 
 // A usage error names the program, says what was wrong and where to look,
-// and exits with 2, as the filter does.
+// as GNU tools do, and exits with 2, as the filter does.
 int UsageError(const QString& message)
 {
-    Print(stderr, QStringLiteral("morvane: %1\nTry 'morvane --help'.\n").arg(message));
+    Print(stderr, QStringLiteral("morvane: %1\nTry 'morvane --help' for more information.\n").arg(message));
     return 2;
+}
+
+// The options the window takes, read as getopt_long reads them: a long
+// name spelled out or begun ("--vers"), and a letter for some.
+enum class Option { Help, Version };
+
+struct Spelling {
+    std::string_view name;
+    char letter; // 0: none
+    Option option;
+};
+
+constexpr Spelling kSpellings[] = {
+    {"help", 'h', Option::Help},
+    {"version", 0, Option::Version},
+};
+
+QString Typed(std::string_view text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The option that "--name" or "--name=value" spells out or begins, or the
+// usage error, worded as getopt_long words it, with the option as typed.
+std::variant<Option, int> Long(std::string_view typed)
+{
+    const std::string_view text = typed.substr(2);
+    const std::size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
+    std::vector<const Spelling*> candidates;
+    for (const Spelling& spelling : kSpellings) {
+        if (spelling.name == name) {
+            candidates = {&spelling};
+            break;
+        }
+        if (spelling.name.starts_with(name)) {
+            candidates.push_back(&spelling);
+        }
+    }
+    if (candidates.empty()) {
+        return UsageError(QStringLiteral("unrecognized option '%1'").arg(Typed(typed)));
+    }
+    if (candidates.size() > 1) {
+        QString message = QStringLiteral("option '%1' is ambiguous; possibilities:").arg(Typed(typed));
+        for (const Spelling* candidate : candidates) {
+            message += QStringLiteral(" '--%1'").arg(Typed(candidate->name));
+        }
+        return UsageError(message);
+    }
+    if (equals != std::string_view::npos) {
+        return UsageError(
+            QStringLiteral("option '--%1' doesn't allow an argument").arg(Typed(candidates.front()->name)));
+    }
+    return candidates.front()->option;
 }
 
 // An answer counts only once it is written: a failed write is an error with
@@ -138,45 +196,60 @@ void KeepClosedStandardDescriptorsClosed()
 
 // The window takes nothing from the command line, not even the window
 // system's options (the environment variables Qt reads do that work), so
-// all of it is read here, before anything needs a display.
+// all of it is read here, before anything needs a display. As getopt_long
+// does, it reads the options in order, the first that answers or is wrong
+// ending the program, letters one by one ("-platform" is an unknown "-p"),
+// and arguments only once every option is read.
 std::optional<int> AnswerCommandLine(int argc, char* argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+    std::optional<Option> answer;
+    std::optional<std::string_view> argument;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc && !answer; ++i) {
+        const std::string_view typed = argv[i];
+        if (optionsEnd || typed.size() < 2 || typed.front() != '-') {
+            argument = argument.value_or(typed);
+        } else if (typed == "--") {
+            optionsEnd = true;
+        } else if (typed.starts_with("--")) {
+            const auto option = Long(typed);
+            if (const int* const status = std::get_if<int>(&option)) {
+                return *status;
+            }
+            answer = std::get<Option>(option);
+        } else {
+            const char letter = typed[1];
+            const auto* const spelling =
+                std::find_if(std::begin(kSpellings), std::end(kSpellings),
+                             [&](const Spelling& each) { return each.letter == letter; });
+            if (spelling == std::end(kSpellings)) {
+                return UsageError(QStringLiteral("invalid option -- '%1'").arg(Typed(typed.substr(1, 1))));
+            }
+            const Spelling& found = *spelling;
+            answer = found.option;
+        }
     }
-    if (arguments.size() <= 1) {
-        return std::nullopt;
-    }
-
-    QCommandLineParser parser;
-    // "-platform" is one unknown option, not eight unknown letters.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(
-        QStringLiteral("Opens a window that drops the empty arguments from web addresses.\n"
-                       "It takes no address: morvane-cli converts addresses on the command line."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
-    parser.addOption(help);
-    parser.addOption(version);
-
-    if (!parser.parse(arguments)) {
-        return UsageError(parser.errorText());
-    }
-    if (parser.isSet(help)) {
+    if (answer == Option::Help) {
+        QCommandLineParser parser;
+        parser.setApplicationDescription(
+            QStringLiteral("Opens a window that drops the empty arguments from web addresses.\n"
+                           "It takes no address: morvane-cli converts addresses on the command line."));
+        parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                            QStringLiteral("Show this help and exit.")));
+        parser.addOption(
+            QCommandLineOption(QStringLiteral("version"), QStringLiteral("Show the version and exit.")));
         // The usage line names the program as it was called, which only an
         // application object knows; this one needs no display.
         const QCoreApplication terminal(argc, argv);
         return Answer(parser.helpText());
     }
-    if (parser.isSet(version)) {
+    if (answer == Option::Version) {
         return Answer(QStringLiteral("morvane %1\n").arg(QCoreApplication::applicationVersion()));
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    if (argument) {
         return UsageError(QStringLiteral("the window takes no arguments, and so no address ('%1').\n"
                                          "To convert addresses on the command line, use morvane-cli.")
-                              .arg(parser.positionalArguments().constFirst()));
+                              .arg(Typed(*argument)));
     }
     return std::nullopt;
 }

@@ -78,3 +78,22 @@ QSize Scaled(QSize design, double scale)
 {
     return {Scaled(design.width(), scale), Scaled(design.height(), scale)};
 }
+
+// The room beyond the design widens the boxes and the status line, and
+// heightens the boxes by half each; the status line stays at the bottom,
+// and the button and the options between the boxes stay in the middle of
+// the window's width and between the boxes.
+Places PlacesIn(QSize client, double scale)
+{
+    const QSize room = client.expandedTo(Scaled(kClientSize, scale)) - Scaled(kClientSize, scale);
+    const int upper = room.height() / 2;
+    const QPoint middle(room.width() / 2, upper);
+    return {
+        Scaled(kText1, scale).adjusted(0, 0, room.width(), upper),
+        Scaled(kText2, scale).adjusted(0, upper, room.width(), room.height()),
+        Scaled(kTrim, scale).translated(middle),
+        Scaled(kNewMode, scale).translated(middle),
+        Scaled(kUrlEncode, scale).translated(middle),
+        Scaled(kStatus, scale).translated(0, room.height()).adjusted(0, 0, room.width(), 0),
+    };
+}

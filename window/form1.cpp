@@ -41,6 +41,19 @@ TextBox* MakeBox(const char* name, QWidget* parent)
     return box;
 }
 
+// The summary, or the reason for no result, then a sentence for each note,
+// each with what it matters to the user.
+QList<StatusLine::Sentence> WithNotes(const QString& summary, const morvane::Report& report,
+                                      std::u16string_view input)
+{
+    QList<StatusLine::Sentence> sentences{{summary, StatusLine::Need::Summary}};
+    for (const morvane::Note& note : report.notes) {
+        sentences.append({QString::fromStdU16String(morvane::Describe(note, input)),
+                          StatusLine::NeedOf(note.kind, note.explainsCounts)});
+    }
+    return sentences;
+}
+
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -109,8 +122,8 @@ Form1::Form1(QWidget* parent)
     connect(cmdTrim, &QPushButton::clicked, this, &Form1::cmdTrim_Click);
 }
 
-// Every control keeps its design place, grown with the window's font; a
-// change of the desktop's font grows them again.
+// A change of the desktop's font grows the design again, and with it the
+// smallest the window can be.
 void Form1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -120,6 +133,12 @@ void Form1::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange) {
         KeepOutlinesVisible();
     }
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayOut();
 }
 
 // The controls the style outlines: under a dark palette their outlines would
@@ -133,16 +152,28 @@ void Form1::KeepOutlinesVisible()
     }
 }
 
+// The design, grown with the window's font, is the window's least size. A
+// window at the design size of its former font takes that of the new one; a
+// larger one keeps its size, as far as the new design allows.
 void Form1::PlaceControls()
 {
-    const double scale = DesignScale(font(), cmdTrim->text());
-    Text1->setGeometry(Scaled(kText1, scale));
-    Text2->setGeometry(Scaled(kText2, scale));
-    cmdTrim->setGeometry(Scaled(kTrim, scale));
-    chkNewMode->setGeometry(Scaled(kNewMode, scale));
-    chkURLEncode->setGeometry(Scaled(kUrlEncode, scale));
-    lblStatus->setGeometry(Scaled(kStatus, scale));
-    resize(Scaled(kClientSize, scale));
+    const bool atDesign = !design_.isValid() || size() == design_;
+    scale_ = DesignScale(font(), cmdTrim->text());
+    design_ = Scaled(kClientSize, scale_);
+    setMinimumSize(design_);
+    resize(atDesign ? design_ : size().expandedTo(design_));
+    LayOut();
+}
+
+void Form1::LayOut()
+{
+    const Places places = PlacesIn(size(), scale_);
+    Text1->setGeometry(places.text1);
+    Text2->setGeometry(places.text2);
+    cmdTrim->setGeometry(places.trim);
+    chkNewMode->setGeometry(places.newMode);
+    chkURLEncode->setGeometry(places.urlEncode);
+    lblStatus->setGeometry(places.status);
 }
 
 // A conversion that cannot get memory (a huge paste) changes neither box:
@@ -162,19 +193,15 @@ try {
     }
     ShowResult(*explained.result, explained.report, input);
 } catch (const std::bad_alloc&) {
-    ShowStatus({QString::fromLatin1(kOutOfMemory)});
+    ShowStatus({{QString::fromLatin1(kOutOfMemory)}});
 }
 
 // The summary of what was kept and dropped, then a sentence for each note.
 void Form1::ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input)
 {
     const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    QStringList sentences{QString::fromStdU16String(morvane::Summarize<char16_t>(report))};
-    for (const morvane::Note& note : report.notes) {
-        sentences << QString::fromStdU16String(morvane::Describe(note, input));
-    }
     Text2->setPlainText(shown);
-    ShowStatus(sentences, !report.notes.empty() && report.notes.front().explainsCounts);
+    ShowStatus(WithNotes(QString::fromStdU16String(morvane::Summarize<char16_t>(report)), report, input));
 }
 
 // An emptied box, so that an earlier result cannot pass for this one; the notes tell why every argument
@@ -183,20 +210,16 @@ void Form1::ShowNoResult(const morvane::Failure& failure, const morvane::Report&
                          std::u16string_view input)
 {
     Text2->clear();
-    QStringList sentences{QString::fromStdU16String(morvane::Describe(failure, input))};
-    for (const morvane::Note& note : report.notes) {
-        sentences << QString::fromStdU16String(morvane::Describe(note, input));
-    }
-    ShowStatus(sentences);
+    ShowStatus(WithNotes(QString::fromStdU16String(morvane::Describe(failure, input)), report, input));
 }
 
 // The line announces itself; the lower box's description carries the same
 // sentences for whoever reaches the box later, and the What's This of
 // either box shows them all, one to a line, to a keyboard user who cannot
 // point at the line's tooltip.
-void Form1::ShowStatus(const QStringList& sentences, bool noteLeads)
+void Form1::ShowStatus(const QList<StatusLine::Sentence>& sentences)
 {
-    lblStatus->Show(sentences, noteLeads);
+    lblStatus->Show(sentences);
     const QString base = QString::fromLatin1(kText2Description);
     Text2->setAccessibleDescription(lblStatus->wholeText() + u' ' + base);
     for (TextBox* box : {Text1, Text2}) {

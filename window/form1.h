@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statusline.h"
+
 #include <morvane/conversion.h>
 
 #include <QWidget>
@@ -9,7 +11,6 @@
 
 class QCheckBox;
 class QPushButton;
-class StatusLine;
 class TextBox;
 
 // The main window: an address goes into the upper box, and each activation
@@ -22,17 +23,19 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void cmdTrim_Click();
 
 private:
     void PlaceControls();
+    void LayOut();
     void KeepOutlinesVisible();
     void ShowResult(std::u16string_view text, const morvane::Report& report, std::u16string_view input);
     void ShowNoResult(const morvane::Failure& failure, const morvane::Report& report,
                       std::u16string_view input);
-    void ShowStatus(const QStringList& sentences, bool noteLeads = false);
+    void ShowStatus(const QList<StatusLine::Sentence>& sentences);
 
     TextBox* Text1;
     TextBox* Text2;
@@ -40,4 +43,8 @@ private:
     QCheckBox* chkNewMode;
     QCheckBox* chkURLEncode;
     StatusLine* lblStatus;
+    // The design's growth for the window's font, and its size then; invalid
+    // until the controls are first placed.
+    double scale_ = 1;
+    QSize design_;
 };

@@ -2,27 +2,79 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QStringList>
+
+#include <algorithm>
+#include <iterator>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The sentences after the first are notes on the input. The boxes' What's
-// This holds them all, for a user without a mouse.
+using morvane::InputNote;
+using Need = StatusLine::Need;
+
+// How much each kind of note matters. Text that is lost, and a paste of
+// several addresses read as one, make the result wrong for what the user
+// meant: they come before the summary, which only counts. The rest only
+// describe what the input does.
+constexpr std::pair<InputNote, Need> kNeeds[] = {
+    {InputNote::SeveralLines, Need::Loss},
+    {InputNote::LineBreaksAtEnd, Need::Remark},
+    {InputNote::SpacesAtStart, Need::Remark},
+    {InputNote::TabsAtStart, Need::Remark},
+    {InputNote::SpacesAndTabsAtStart, Need::Remark},
+    {InputNote::SpacesAtEnd, Need::Remark},
+    {InputNote::TabsAtEnd, Need::Remark},
+    {InputNote::SpacesAndTabsAtEnd, Need::Remark},
+    {InputNote::QueryInFragment, Need::Remark},
+    {InputNote::FirstCutShort, Need::Loss},
+    {InputNote::QueryEndsEarly, Need::Loss},
+    {InputNote::LostAfterEquals, Need::Loss},
+    {InputNote::FragmentCarried, Need::Remark},
+    {InputNote::FragmentKeepsEmpty, Need::Remark},
+    {InputNote::FragmentDropped, Need::Loss},
+    {InputNote::ValueEndsInEquals, Need::Loss},
+    {InputNote::LowerCaseEscape, Need::Remark},
+};
+static_assert(std::size(kNeeds) == std::size(morvane::kEveryInputNote), "every kind of note has its need");
+
+// The sentences after those shown. The boxes' What's This holds them all,
+// for a user without a mouse.
 QString More(qsizetype count)
 {
     return count == 1 ? QStringLiteral("(+1 note: Shift+F1)")
                       : QStringLiteral("(+%1 notes: Shift+F1)").arg(count);
 }
 
+QString Joined(const QList<StatusLine::Sentence>& sentences)
+{
+    QStringList texts;
+    for (const StatusLine::Sentence& sentence : sentences) {
+        texts << sentence.text;
+    }
+    return texts.join(u' ');
+}
+
 } // namespace
 
-QString StatusLine::RichText(const QStringList& sentences)
+StatusLine::Need StatusLine::NeedOf(InputNote kind, bool explainsCounts)
+{
+    const auto* const row = std::find_if(std::begin(kNeeds), std::end(kNeeds),
+                                         [kind](const auto& each) { return each.first == kind; });
+    const Need need = row == std::end(kNeeds) ? Need::Remark : row->second;
+    return explainsCounts ? std::min(need, Need::Explanation) : need;
+}
+
+QString StatusLine::RichText(const QList<Sentence>& sentences)
 {
     if (sentences.isEmpty()) {
         return {};
     }
     QStringList escaped;
-    for (const QString& sentence : sentences) {
-        escaped << sentence.toHtmlEscaped();
+    for (const Sentence& sentence : sentences) {
+        escaped << sentence.text.toHtmlEscaped();
     }
     return QStringLiteral("<p style=\"white-space:pre\">") + escaped.join(QStringLiteral("<br>")) +
            QStringLiteral("</p>");
@@ -35,10 +87,9 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
     setAccessibleName(QStringLiteral("Status"));
 }
 
-void StatusLine::Show(const QStringList& sentences, bool noteLeads)
+void StatusLine::Show(const QList<Sentence>& sentences)
 {
     sentences_ = sentences;
-    noteLeads_ = noteLeads;
     Refit();
     setToolTip(RichText(sentences));
     setAccessibleDescription(wholeText());
@@ -50,41 +101,36 @@ void StatusLine::Show(const QStringList& sentences, bool noteLeads)
 
 QString StatusLine::wholeText() const
 {
-    return sentences_.join(u' ');
+    return Joined(sentences_);
 }
 
-QString StatusLine::Fitted(const QStringList& sentences, const QFontMetrics& metrics, int width,
-                           bool noteLeads)
+QString StatusLine::Fitted(const QList<Sentence>& sentences, const QFontMetrics& metrics, int width)
 {
-    // As many whole sentences as fit, in order, and how many are left out;
-    // at least `fewest`, or nothing.
-    const auto fit = [&](const QStringList& ordered, qsizetype fewest) -> QString {
-        for (qsizetype shown = ordered.size(); shown >= fewest && shown > 0; --shown) {
-            QString line = ordered.mid(0, shown).join(u' ');
-            if (shown < ordered.size()) {
-                line += u' ' + More(ordered.size() - shown);
-            }
-            if (metrics.horizontalAdvance(line) <= width) {
-                return line;
-            }
-        }
-        return {};
-    };
-    QStringList ordered = sentences;
-    if (noteLeads && sentences.size() > 1) {
-        // A note that explains the summary's counts shows with it, or else in its place.
-        if (QString both = fit(sentences, 2); !both.isEmpty()) {
-            return both;
-        }
-        ordered.swapItemsAt(0, 1);
+    if (QString all = Joined(sentences); metrics.horizontalAdvance(all) <= width) {
+        return all;
     }
-    if (QString line = fit(ordered, 1); !line.isEmpty() || ordered.isEmpty()) {
-        return line;
+    // The sentences by need, in their own order within a need; the line
+    // takes as many of them as fit, and shows those in their own order.
+    std::vector<qsizetype> byNeed(static_cast<std::size_t>(sentences.size()));
+    std::iota(byNeed.begin(), byNeed.end(), 0);
+    std::stable_sort(byNeed.begin(), byNeed.end(),
+                     [&](qsizetype a, qsizetype b) { return sentences[a].need < sentences[b].need; });
+    for (auto shown = byNeed.size() - 1; shown > 0; --shown) {
+        std::vector<qsizetype> taken(byNeed.begin(), byNeed.begin() + static_cast<std::ptrdiff_t>(shown));
+        std::sort(taken.begin(), taken.end());
+        QList<Sentence> chosen;
+        for (const qsizetype index : taken) {
+            chosen << sentences[index];
+        }
+        QString line = Joined(chosen) + u' ' + More(sentences.size() - static_cast<qsizetype>(shown));
+        if (metrics.horizontalAdvance(line) <= width) {
+            return line;
+        }
     }
-    // Not even the first one fits: it is cut short, the count kept.
-    const QString more = ordered.size() > 1 ? u' ' + More(ordered.size() - 1) : QString();
-    return metrics.elidedText(ordered.first(), Qt::ElideRight, width - metrics.horizontalAdvance(more)) +
-           more;
+    // Not even the most needed one fits: it is cut short, the count kept.
+    const Sentence& first = sentences[byNeed.front()];
+    const QString more = sentences.size() > 1 ? u' ' + More(sentences.size() - 1) : QString();
+    return metrics.elidedText(first.text, Qt::ElideRight, width - metrics.horizontalAdvance(more)) + more;
 }
 
 void StatusLine::resizeEvent(QResizeEvent* event)
@@ -103,5 +149,5 @@ void StatusLine::changeEvent(QEvent* event)
 
 void StatusLine::Refit()
 {
-    setText(Fitted(sentences_, fontMetrics(), contentsRect().width(), noteLeads_));
+    setText(Fitted(sentences_, fontMetrics(), contentsRect().width()));
 }
