@@ -139,9 +139,9 @@ Text<CharT> DescribeNote(const Note& note, View<CharT> input)
         sentence.Quote(where) << " ends in \"=\".";
         break;
     case InputNote::ValueEndsInEquals:
-        // Short enough for the status line with a long quote: the quote shows the value.
-        sentence << "Argument " << where.argument << " is dropped for its last \"=\": ";
-        sentence.Quote(where);
+        // The quote names the argument and shows its value, and leaves room
+        // on the status line for the count of the other sentences beside it.
+        sentence.Quote(where) << " is dropped for its last \"=\"";
         AndMore(sentence, count, " is)", " are)");
         sentence << ".";
         break;

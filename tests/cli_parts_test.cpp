@@ -450,7 +450,7 @@ TEST(Filter, KeepNotesAndMessages)
          {"--notes"},
          "https://ex.com/cb?token=YWJjZA==&utm_source=&id=7\n",
          "https://ex.com/cb//id/7\n",
-         "morvane-cli: line 1: note: Argument 1 is dropped for its last \"=\": \"token=YWJjZA==\".\n",
+         "morvane-cli: line 1: note: \"token=YWJjZA==\" is dropped for its last \"=\".\n",
          0},
         {"notes-nothing-left",
          {"--notes"},

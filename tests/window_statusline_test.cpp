@@ -136,13 +136,10 @@ private slots:
         QTest::newRow("lostAfterEquals")
             << "p?a=1&c=x=<b>y&d=2#top&e="
             << "Argument 2 loses " + Quoted("=<b>y") + " behind a second \"=\". (+2 notes: Shift+F1)";
-        // A full value dropped for its last "=": too long beside the count,
-        // it is cut short, its quote still isolated, the count kept.
+        // A full value dropped for its last "=".
         QTest::newRow("valueEndsInEquals")
             << "https://ex.com/cb?token=YWJjZA==&utm_source=&id=7"
-            << QString::fromUtf16(
-                   u"Argument 1 is dropped for its last \"=\": \"\u2068token=YWJjZ\u2026\u2069 (+1 "
-                   u"note: Shift+F1)");
+            << Quoted("token=YWJjZA==") + " is dropped for its last \"=\". (+1 note: Shift+F1)";
         // A pasted list of three addresses.
         QTest::newRow("threeLines")
             << "https://ex.com/p?a=1\nhttps://ex.com/q?b=2\nhttps://ex.com/r?c=3"
