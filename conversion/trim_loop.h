@@ -53,7 +53,8 @@ MORVANE_KERNEL_TARGET void CopyShort(char* to, const char* from, std::size_t byt
 
 // Exactly `bytes` bytes, with no call: the runs near the end of a short text.
 template <typename V>
-MORVANE_KERNEL_TARGET void CopyExactly(char* to, const char* from, std::size_t bytes)
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void CopyExactly(char* to, const char* from,
+                                                                     std::size_t bytes)
 {
     if (bytes >= V::kCopyBytes) {
         for (std::size_t k = 0; k + V::kCopyBytes < bytes; k += V::kCopyBytes) {
