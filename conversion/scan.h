@@ -1,7 +1,10 @@
-// Window classification: the one part of the core written per instruction
-// set. A kernel looks at 64 code units at once and gives the masks the
-// conversion reads: bit k set when unit k is one of the characters the rules
-// act on, and the three that end or decide an argument on their own.
+// Window classification, and the kernels that do it: a kernel looks at 64
+// code units at once and gives the masks the conversion reads, bit k set
+// when unit k is one of the characters the rules act on, and the three that
+// end or decide an argument on their own. The vector kernels are one code
+// (scan_kernel.h) compiled over each instruction set's vectors; the portable
+// one reads a unit at a time and is the reference the others are tested
+// against.
 #pragma once
 
 #include "rule_table.h"
@@ -28,7 +31,7 @@ inline constexpr std::size_t kWindowReadUnits = kWindowUnits + kRunStepBytes;
 
 /// Bit k of a mask stands for unit k of the window: "a&b=" -> ampersand == 0b0010, special == 0b1010.
 struct Classes {
-    std::uint64_t special = 0;   // any of rules::kLookedFor: "&", "=", "?", "%", "[", "]"
+    std::uint64_t special = 0;   // any of rules::kLookedFor
     std::uint64_t ampersand = 0; // "&"
     std::uint64_t question = 0;  // "?"
     std::uint64_t equals = 0;    // "="
@@ -39,8 +42,9 @@ struct Classes {
 /// 0b010, ...}. The masks are written where they are read from, one word each: returned through a copy,
 /// they were read back in halves before the stores had finished.
 ///
-/// And its trimming of the arguments behind the first, a loop of its own: trimBytes(text, from, size, out,
-/// anySurvivor) writes what TrimRuns (trim_runs.h) gives and returns the end of it.
+/// And its trimming of the arguments behind the first, the whole loop compiled into the kernel so that
+/// no window costs a call through it: trimBytes(text, from, size, out, anySurvivor) writes what TrimRuns
+/// (trim_runs.h) gives and returns the end of it.
 struct Kernel {
     std::string_view name;
     void (*bytes)(const char* window, Classes& masks);

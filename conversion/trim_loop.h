@@ -1,99 +1,149 @@
-// The first stage's trimming loop, stated once for every kernel. A kernel
-// file includes it inside its own unnamed namespace, after defining
-//   MORVANE_TRIM_TARGET       its target attribute (empty for the baseline),
-//   AmpersandsAndEquals(w)    the TwoMasks of the 64 units from `w`,
-//   kCopyBytes, CopyVector    its widest copy, 16 or 32 bytes, unaligned,
-//   kStepBytes                a run copy's step, whole copies, at most 64,
-// so that each instantiation is compiled for that file's instruction set and
-// none is shared with another kernel's.
-// NOLINTBEGIN(misc-include-cleaner, misc-definitions-in-headers)
+// The first stage's trimming loop, stated once for every kernel over the
+// wrapper of its vectors that scan_kernel.h describes, and compiled for
+// each kernel's instruction set in that kernel's file.
+#pragma once
 
-// The first and the last sizeof(Word) of `bytes` >= sizeof(Word) bytes,
-// which cover them all when `bytes` is at most twice that.
-template <typename Word>
-MORVANE_TRIM_TARGET void CopyEnds(char* to, const char* from, std::size_t bytes)
+#include "scan.h"
+#include "trim_runs.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#ifndef MORVANE_KERNEL_TARGET
+#error "a kernel file defines MORVANE_KERNEL_TARGET before it includes trim_loop.h"
+#endif
+
+// NOLINTBEGIN(misc-include-cleaner)
+namespace morvane::scan {
+namespace {
+
+// The first and the last kWord of `bytes` >= kWord bytes, which cover them
+// all when `bytes` is at most twice that: a fixed-size copy compiles to one
+// load and one store of that width.
+template <std::size_t kWord>
+MORVANE_KERNEL_TARGET void CopyEnds(char* to, const char* from, std::size_t bytes)
 {
+    struct Word {
+        char bytes[kWord];
+    };
     Word first;
     Word last;
-    std::memcpy(&first, from, sizeof(Word));
-    std::memcpy(&last, from + bytes - sizeof(Word), sizeof(Word));
-    std::memcpy(to, &first, sizeof(Word));
-    std::memcpy(to + bytes - sizeof(Word), &last, sizeof(Word));
+    std::memcpy(&first, from, kWord);
+    std::memcpy(&last, from + bytes - kWord, kWord);
+    std::memcpy(to, &first, kWord);
+    std::memcpy(to + bytes - kWord, &last, kWord);
 }
 
-// Exactly `bytes` bytes, with no call: the runs near the end of a short text.
-MORVANE_TRIM_TARGET void CopyExactly(char* to, const char* from, std::size_t bytes)
+// Exactly `bytes` < 2 * kWord bytes, in the widest words that fit.
+template <std::size_t kWord>
+MORVANE_KERNEL_TARGET void CopyShort(char* to, const char* from, std::size_t bytes)
 {
-    if (bytes >= kCopyBytes) {
-        for (std::size_t k = 0; k + kCopyBytes < bytes; k += kCopyBytes) {
-            CopyVector(to + k, from + k);
+    if constexpr (kWord == 1) {
+        if (bytes == 1) {
+            *to = *from;
         }
-        CopyVector(to + bytes - kCopyBytes, from + bytes - kCopyBytes);
-        // Where the widest copy is sixteen bytes, sixteen are copied above.
-        // cppcheck-suppress knownConditionTrueFalse
-    } else if (kCopyBytes > 16 && bytes >= 16) {
-        CopyEnds<__m128i>(to, from, bytes);
-    } else if (bytes >= 8) {
-        CopyEnds<std::uint64_t>(to, from, bytes);
-    } else if (bytes >= 4) {
-        CopyEnds<std::uint32_t>(to, from, bytes);
-    } else if (bytes >= 2) {
-        CopyEnds<std::uint16_t>(to, from, bytes);
-    } else if (bytes == 1) {
-        *to = *from;
+    } else if (bytes >= kWord) {
+        CopyEnds<kWord>(to, from, bytes);
+    } else {
+        CopyShort<kWord / 2>(to, from, bytes);
     }
 }
 
-template <typename CharT>
-inline constexpr std::size_t kStep = kStepBytes / sizeof(CharT);
-static_assert(kStepBytes <= kTrimSlackBytes && kStepBytes % kCopyBytes == 0);
-
-// One step of a run copy, each of its vectors' copies written out: so it
-// compiles as if written by hand, which a loop over them does not quite.
-template <typename CharT, std::size_t... part>
-MORVANE_TRIM_TARGET void CopyStep(CharT* out, const CharT* from, std::size_t k,
-                                  std::index_sequence<part...> /*parts*/)
+// Exactly `bytes` bytes, with no call: the runs near the end of a short text.
+template <typename V>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void CopyExactly(char* to, const char* from,
+                                                                     std::size_t bytes)
 {
-    constexpr std::size_t kUnits = kCopyBytes / sizeof(CharT);
-    (CopyVector(out + k + part * kUnits, from + k + part * kUnits), ...);
+    if (bytes >= V::kCopyBytes) {
+        for (std::size_t k = 0; k + V::kCopyBytes < bytes; k += V::kCopyBytes) {
+            V::Copy(to + k, from + k);
+        }
+        V::Copy(to + bytes - V::kCopyBytes, from + bytes - V::kCopyBytes);
+    } else {
+        CopyShort<V::kCopyBytes / 2>(to, from, bytes);
+    }
+}
+
+template <typename V, typename CharT>
+inline constexpr std::size_t kStep = V::kStepBytes / sizeof(CharT);
+
+// One step of a run copy, each of its vectors' copies written out, as the
+// classification's.
+template <typename V, typename CharT, std::size_t... part>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void
+CopyStep(CharT* out, const CharT* from, std::size_t k, std::index_sequence<part...> /*parts*/)
+{
+    constexpr std::size_t kUnits = V::kCopyBytes / sizeof(CharT);
+    (V::Copy(out + k + part * kUnits, from + k + part * kUnits), ...);
 }
 
 // Copies a run a step at a time, writing less than a step beyond it: one
 // step holds most runs, so the number of steps is rarely mispredicted.
 // Reads as far, so the text must be readable kStep beyond the run.
-template <typename CharT>
-MORVANE_TRIM_TARGET CharT* CopySteps(CharT* out, const CharT* from, std::size_t length)
+template <typename V, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT* CopySteps(CharT* out, const CharT* from,
+                                                                     std::size_t length)
 {
-    for (std::size_t k = 0; k < length; k += kStep<CharT>) {
-        CopyStep(out, from, k, std::make_index_sequence<kStepBytes / kCopyBytes>{});
+    static_assert(V::kStepBytes <= kTrimSlackBytes && V::kStepBytes % V::kCopyBytes == 0);
+    for (std::size_t k = 0; k < length; k += kStep<V, CharT>) {
+        CopyStep<V>(out, from, k, std::make_index_sequence<V::kStepBytes / V::kCopyBytes>{});
     }
     return out + length;
 }
 
 // The same where the text is readable that far beyond it, else exactly.
-template <typename CharT>
-MORVANE_TRIM_TARGET CharT* CopyRun(CharT* out, const CharT* from, std::size_t length, std::size_t readable)
+template <typename V, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT* CopyRun(CharT* out, const CharT* from,
+                                                                   std::size_t length, std::size_t readable)
 {
-    if (readable < length + kStep<CharT>) {
-        CopyExactly(reinterpret_cast<char*>(out), reinterpret_cast<const char*>(from),
-                    length * sizeof(CharT));
+    if (readable < length + kStep<V, CharT>) {
+        CopyExactly<V>(reinterpret_cast<char*>(out), reinterpret_cast<const char*>(from),
+                       length * sizeof(CharT));
         return out + length;
     }
-    return CopySteps(out, from, length);
+    return CopySteps<V>(out, from, length);
+}
+
+// Adds what trimming reads of the vector of units from `units` to `masks`,
+// at bit `shift`.
+template <typename V, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void AddTwo(TwoMasks& masks, const CharT* units,
+                                                                std::size_t shift)
+{
+    const typename V::Bytes bytes = V::Load(units);
+    masks.ampersand |= V::Bits(V::Eq(bytes, rules::kAmpersand)) << shift;
+    masks.equals |= V::Bits(V::Eq(bytes, rules::kEquals)) << shift;
+}
+
+// Only what trimming reads, of the 64 units from `window`.
+template <typename V, typename CharT, std::size_t... part>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET TwoMasks
+AmpersandsAndEquals(const CharT* window, std::index_sequence<part...> /*parts*/)
+{
+    TwoMasks masks;
+    (AddTwo<V>(masks, window + part * V::kUnits, part * V::kUnits), ...);
+    return masks;
+}
+template <typename V, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET TwoMasks AmpersandsAndEquals(const CharT* window)
+{
+    return AmpersandsAndEquals<V>(window, std::make_index_sequence<kWindowUnits / V::kUnits>{});
 }
 
 // The runs of the full window at `base`; `checked` when the text may end
 // less than a step behind it.
-template <bool checked, typename CharT>
-MORVANE_TRIM_TARGET CharT* TrimWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base,
-                                      std::size_t size, CharT* out)
+template <typename V, bool checked, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
+TrimWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::size_t size, CharT* out)
 {
-    const TwoMasks masks = AmpersandsAndEquals(text + base);
+    const TwoMasks masks = AmpersandsAndEquals<V>(text + base);
     runs.Window(base, masks.ampersand, masks.equals);
     Run run;
     while (runs.Next(run)) {
-        out = checked ? CopyRun(out, text + run.from, run.length, size - run.from)
-                      : CopySteps(out, text + run.from, run.length);
+        out = checked ? CopyRun<V>(out, text + run.from, run.length, size - run.from)
+                      : CopySteps<V>(out, text + run.from, run.length);
     }
     return out;
 }
@@ -102,53 +152,44 @@ MORVANE_TRIM_TARGET CharT* TrimWindow(TrimRuns<CharT>& runs, const CharT* text, 
 // window by window. The last window of a text at least a window long is the
 // one that ends with it, its masks shifted past the units already walked;
 // of a shorter text it is read from a copy padded with NUL.
-template <typename CharT>
-MORVANE_TRIM_TARGET CharT* TrimLater(const CharT* text, std::size_t from, std::size_t size, CharT* out,
-                                     bool& anySurvivor)
+template <typename V, typename CharT>
+MORVANE_KERNEL_TARGET CharT* TrimByWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out,
+                                           bool& anySurvivor)
 {
     TrimRuns<CharT> runs(text, from, size, anySurvivor);
     Run run;
     std::size_t base = from + 1;
     // A run ends inside its window, so a step past its end stays in the text.
-    for (; base + kWindowUnits + kStep<CharT> <= size; base += kWindowUnits) {
-        out = TrimWindow<false>(runs, text, base, size, out);
+    for (; base + kWindowUnits + kStep<V, CharT> <= size; base += kWindowUnits) {
+        out = TrimWindow<V, false>(runs, text, base, size, out);
     }
     for (; base + kWindowUnits <= size; base += kWindowUnits) {
-        out = TrimWindow<true>(runs, text, base, size, out);
+        out = TrimWindow<V, true>(runs, text, base, size, out);
     }
     if (base < size) {
         TwoMasks masks{};
         if (size >= kWindowUnits) {
             const std::size_t shift = base - (size - kWindowUnits);
-            masks = AmpersandsAndEquals(text + size - kWindowUnits);
+            masks = AmpersandsAndEquals<V>(text + size - kWindowUnits);
             masks.ampersand >>= shift;
             masks.equals >>= shift;
         } else {
             CharT padded[kWindowUnits] = {};
             std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
-            masks = AmpersandsAndEquals(static_cast<const CharT*>(padded));
+            masks = AmpersandsAndEquals<V>(static_cast<const CharT*>(padded));
         }
         runs.Window(base, masks.ampersand, masks.equals);
         while (runs.Next(run)) {
-            out = CopyRun(out, text + run.from, run.length, size - run.from);
+            out = CopyRun<V>(out, text + run.from, run.length, size - run.from);
         }
     }
     if (runs.Last(run)) {
-        out = CopyRun(out, text + run.from, run.length, size - run.from);
+        out = CopyRun<V>(out, text + run.from, run.length, size - run.from);
     }
     anySurvivor = runs.AnySurvivor();
     return out;
 }
 
-MORVANE_TRIM_TARGET char* TrimBytes(const char* text, std::size_t from, std::size_t size, char* out,
-                                    bool& anySurvivor)
-{
-    return TrimLater(text, from, size, out, anySurvivor);
-}
-MORVANE_TRIM_TARGET char16_t* TrimUtf16(const char16_t* text, std::size_t from, std::size_t size,
-                                        char16_t* out, bool& anySurvivor)
-{
-    return TrimLater(text, from, size, out, anySurvivor);
-}
-
-// NOLINTEND(misc-include-cleaner, misc-definitions-in-headers)
+} // namespace
+} // namespace morvane::scan
+// NOLINTEND(misc-include-cleaner)

@@ -1,9 +1,9 @@
 // The first stage's walk over the arguments behind the first, shared by every
 // kernel: given the "&" and "=" masks of each window, it finds the dropped
-// arguments and gives what lies between two of them as one run to copy. Each
-// kernel computes the two masks and copies the runs in a loop of its own,
-// with this inlined into it, so that the write position stays in a register
-// and the copies are as wide as its instruction set.
+// arguments and gives what lies between two of them as one run to copy. The
+// loop that computes the masks and copies the runs (trim_loop.h) is compiled
+// into each kernel with this inlined, so that the write position stays in a
+// register and the copies are as wide as the kernel's instruction set.
 #pragma once
 
 #include "rule_table.h"

@@ -1,0 +1,129 @@
+// A vector kernel, stated once for every instruction set over a small
+// wrapper of its vectors. A kernel file defines MORVANE_KERNEL_TARGET, the
+// target attribute of its functions (empty where the whole build has the
+// instruction set), includes this file, and then defines in an unnamed
+// namespace of morvane::scan a wrapper V with
+//   kName                  the kernel's name, as MORVANE_KERNEL gives it;
+//   kUnits                 units a vector holds, one byte each: 16, 32 or 64;
+//   Bytes, Matches         its vector, and what a compare gives (a vector or
+//                          a mask);
+//   Load(const char*)      kUnits bytes, unaligned;
+//   Load(const char16_t*)  kUnits UTF-16 units as bytes, unaligned: an ASCII
+//                          unit as itself, any other as a byte none of the
+//                          rules looks for (a pack with saturation does it);
+//   Eq(Bytes, char)        the units equal to a character;
+//   Or(Matches, Matches)   the units either marks;
+//   Bits(Matches)          bit k set when unit k is marked, none from kUnits;
+//   kCopyBytes, Copy(to, from)  its widest unaligned copy, a power of two;
+//   kStepBytes             a run copy's step, whole copies, at most
+//                          kTrimSlackBytes;
+// each function carrying MORVANE_KERNEL_TARGET. The kernel is then
+// KernelOf<V>(). Everything here sits in an unnamed namespace, so that each
+// kernel file compiles its own copy for its instruction set and none is
+// shared with (and then run by) another kernel. A new kernel is also
+// declared in scan.h, offered in scan_dispatch.cpp where the processor runs
+// it, and named in this folder's CMakeLists.txt, which the tests read to run
+// each kernel.
+#pragma once
+
+#include "scan.h"
+#include "trim_loop.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#ifndef MORVANE_KERNEL_TARGET
+#error "a kernel file defines MORVANE_KERNEL_TARGET before it includes scan_kernel.h"
+#endif
+
+// NOLINTBEGIN(misc-include-cleaner)
+namespace morvane::scan {
+namespace {
+
+// The classification a window at a time, read by the Scanner.
+
+// Matches joined in pairs, so that the compares need not wait for one
+// another.
+template <typename V>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET typename V::Matches Joined(typename V::Matches one)
+{
+    return one;
+}
+template <typename V, typename... More>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET typename V::Matches
+Joined(typename V::Matches one, typename V::Matches two, More... more)
+{
+    if constexpr (sizeof...(more) == 0) {
+        return V::Or(one, two);
+    } else {
+        return V::Or(V::Or(one, two), Joined<V>(more...));
+    }
+}
+
+// The units of `bytes` that are any in the table's set.
+template <typename V, std::size_t... i>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET typename V::Matches
+AnyLookedFor(typename V::Bytes bytes, std::index_sequence<i...> /*units*/)
+{
+    return Joined<V>(V::Eq(bytes, rules::kLookedFor[i])...);
+}
+
+// Adds the vector of units from `units` to the masks, at bit `shift`.
+template <typename V, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void Add(Classes& classes, const CharT* units,
+                                                             std::size_t shift)
+{
+    const typename V::Bytes bytes = V::Load(units);
+    const typename V::Matches ampersand = V::Eq(bytes, rules::kAmpersand);
+    const typename V::Matches question = V::Eq(bytes, rules::kQuestion);
+    const typename V::Matches equals = V::Eq(bytes, rules::kEquals);
+    const typename V::Matches any =
+        AnyLookedFor<V>(bytes, std::make_index_sequence<rules::kLookedFor.size()>{});
+    classes.special |= V::Bits(any) << shift;
+    classes.ampersand |= V::Bits(ampersand) << shift;
+    classes.question |= V::Bits(question) << shift;
+    classes.equals |= V::Bits(equals) << shift;
+}
+
+// Each vector of a window written out: so it compiles as if written by
+// hand, which a loop over them does not quite.
+template <typename V, typename CharT, std::size_t... part>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET Classes ClassesOf(const CharT* window,
+                                                                      std::index_sequence<part...> /*parts*/)
+{
+    static_assert(kWindowUnits % V::kUnits == 0);
+    Classes classes;
+    (Add<V>(classes, window + part * V::kUnits, part * V::kUnits), ...);
+    return classes;
+}
+
+// One word stored at a time: the four joined into one vector store make each
+// word read right after it wait for that store instead of taking its value.
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void StoreApart(Classes classes, Classes& masks)
+{
+    asm("" : "+r"(classes.special), "+r"(classes.ampersand), "+r"(classes.question), "+r"(classes.equals));
+    masks.special = classes.special;
+    masks.ampersand = classes.ampersand;
+    masks.question = classes.question;
+    masks.equals = classes.equals;
+}
+
+// What the kernel gives: the masks written straight where they are kept.
+template <typename V, typename CharT>
+MORVANE_KERNEL_TARGET void ClassifyWindow(const CharT* window, Classes& masks)
+{
+    StoreApart(ClassesOf<V>(window, std::make_index_sequence<kWindowUnits / V::kUnits>{}), masks);
+}
+
+/// The kernel over wrapper V: const Kernel kAvx2 = KernelOf<Avx2>(); kAvx2.name -> "avx2".
+template <typename V>
+constexpr Kernel KernelOf()
+{
+    return {V::kName, &ClassifyWindow<V, char>, &ClassifyWindow<V, char16_t>, &TrimByWindows<V, char>,
+            &TrimByWindows<V, char16_t>};
+}
+
+} // namespace
+} // namespace morvane::scan
+// NOLINTEND(misc-include-cleaner)

@@ -1,0 +1,83 @@
+// What each kernel must share with the portable one, whatever the input:
+// the same masks for its windows, and the same results from every
+// conversion that takes a kernel. Nothing here follows the rules step by
+// step, so that an input costs a few conversions and a run reaches many
+// times the inputs the targets checked against the step-by-step form do.
+#pragma once
+
+#include "internal.h"
+#include "properties.h"
+#include "scan.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace morvane::fuzz {
+
+using scan::Kernel;
+
+// Windows from every few units, the stride odd so that their starts fall
+// at every offset within a vector.
+constexpr std::size_t kWindowStride = 61;
+
+template <typename CharT>
+void CheckWindows(const Kernel& kernel, std::basic_string_view<CharT> text)
+{
+    using scan::kWindowUnits;
+    for (std::size_t at = 0; at + kWindowUnits <= text.size(); at += kWindowStride) {
+        Require(scan::Classify(kernel, text.data() + at) == scan::Classify(scan::kPortable, text.data() + at),
+                "a window's masks are the portable kernel's");
+    }
+}
+
+// The same units, compared as bytes: memcmp is not traced unit by unit as
+// a comparison compiled here would be.
+template <typename CharT>
+bool Same(std::basic_string_view<CharT> one, std::basic_string_view<CharT> two)
+{
+    return one.size() == two.size() &&
+           (one.empty() || std::memcmp(one.data(), two.data(), one.size() * sizeof(CharT)) == 0);
+}
+
+template <typename CharT>
+void CheckConversions(const Kernel& kernel, std::basic_string_view<CharT> text, Mode mode)
+{
+    using Text = std::basic_string<CharT>;
+    using View = std::basic_string_view<CharT>;
+    // Appended behind what a caller converting many texts has left there, of
+    // a length that changes from one input to the next, into a string that
+    // keeps its room.
+    static Text fast;
+    static Text slow;
+    fast.assign(1 + fast.size() % 7, CharT('#'));
+    slow = fast;
+    const std::size_t before = fast.size();
+    const auto appended = internal::AppendConvertedWith(kernel, text, mode, fast);
+    const auto expected = internal::AppendConvertedWith(scan::kPortable, text, mode, slow);
+    RequireSame(appended, expected, "appending agrees with the portable kernel");
+    Require(Same(View(fast), View(slow)), "appending writes what the portable kernel writes");
+
+    // Into memory of exactly the bound, so that AddressSanitizer sees any
+    // write beyond it.
+    const auto into = std::make_unique_for_overwrite<CharT[]>(ConvertedBound(text.size(), mode));
+    const auto written = internal::ConvertIntoWith(kernel, text, mode, into.get());
+    RequireSame(written, expected, "the form into memory agrees with the portable kernel");
+    if (written) {
+        Require(Same(View(into.get(), written.value()), View(slow).substr(before)),
+                "the form into memory writes what the portable kernel writes");
+    }
+}
+
+/// The kernel agrees with the portable one on `text`, in its masks and in both modes.
+template <typename CharT>
+void CheckKernel(const Kernel& kernel, std::basic_string_view<CharT> text)
+{
+    CheckWindows(kernel, text);
+    CheckConversions(kernel, text, Mode::TrimOnly);
+    CheckConversions(kernel, text, Mode::PathForm);
+}
+
+} // namespace morvane::fuzz
