@@ -3,7 +3,7 @@
 // step-by-step form of the rules states them on its own.
 #pragma once
 
-#include "rule_table.h"
+#include "rules/rule_table.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #include "alphabet.h"
 #include "code_units.h"
-#include "internal.h"
+#include "walk/internal.h"
 #include "printers.h"
 #include "step_by_step.h"
 #include <morvane/conversion.h>

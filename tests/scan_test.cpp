@@ -1,8 +1,8 @@
 // Every kernel this processor runs against the portable one, window by window.
 #include "alphabet.h"
-#include "internal.h"
-#include "key_writer.h"
-#include "scan.h"
+#include "walk/internal.h"
+#include "write/key_writer.h"
+#include "simd/scan.h"
 #include "step_by_step.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // holds against the portable one, for a build that has no fuzzer: the
 // WebAssembly modules, run under node. Usage: properties [INPUTS [SEED]].
 #include "alphabet.h"
-#include "internal.h"
+#include "walk/internal.h"
 #include "properties.h"
 
 #include <algorithm>

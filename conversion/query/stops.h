@@ -3,7 +3,7 @@
 // longer pair, through the scanner.
 #pragma once
 
-#include "scan.h"
+#include "simd/scan.h"
 
 namespace morvane::path_rules {
 

@@ -1,6 +1,6 @@
 // The second stage, New Mode: rewrites a trimmed address's query into path
 // segments, key and value of each argument separated by "/".
-#include "pair_writer.h"
+#include "write/pair_writer.h"
 
 #include <morvane/conversion.h>
 

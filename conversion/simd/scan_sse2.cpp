@@ -7,7 +7,7 @@
 
 // The baseline, which every function is compiled for anyway.
 #define MORVANE_KERNEL_TARGET
-#include "scan_kernel.h"
+#include "simd/scan_kernel.h"
 
 namespace morvane::scan {
 namespace {

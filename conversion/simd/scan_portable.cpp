@@ -1,7 +1,7 @@
 // The portable kernel: one unit at a time. Always compiled and tested, so
 // that every other kernel has a reference to agree with.
-#include "scan.h"
-#include "trim_runs.h"
+#include "simd/scan.h"
+#include "simd/trim_runs.h"
 
 #include <cstring>
 

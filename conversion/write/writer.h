@@ -3,7 +3,7 @@
 // only to be overwritten.
 #pragma once
 
-#include "scan.h"
+#include "simd/scan.h"
 
 #include <cassert>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Everything the user reads about an input, the same in every front end.
 // The window shows the sentences on a status line of fixed width, so they
 // stay short, and a quoted piece of the input is cut short when it is long.
-#include "sentence.h"
+#include "sentences/sentence.h"
 
 #include <morvane/conversion.h>
 

@@ -6,7 +6,7 @@
 // copies stay as wide as its instruction set.
 #pragma once
 
-#include "scan.h"
+#include "simd/scan.h"
 
 #include <morvane/conversion.h>
 

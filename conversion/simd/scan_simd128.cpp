@@ -11,7 +11,7 @@
 
 // The whole module is compiled for the instructions.
 #define MORVANE_KERNEL_TARGET
-#include "scan_kernel.h"
+#include "simd/scan_kernel.h"
 
 namespace morvane::scan {
 namespace {

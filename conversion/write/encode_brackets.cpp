@@ -1,5 +1,5 @@
 // EncodeBrackets, the operation the window's design holds beside the conversion.
-#include "rule_table.h"
+#include "rules/rule_table.h"
 
 #include <morvane/conversion.h>
 

@@ -7,7 +7,7 @@
 
 // With the bit instructions every processor with AVX-512 has.
 #define MORVANE_KERNEL_TARGET __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
-#include "scan_kernel.h"
+#include "simd/scan_kernel.h"
 
 namespace morvane::scan {
 namespace {

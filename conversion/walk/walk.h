@@ -3,7 +3,7 @@
 // nothing, and Explain runs it with the recorder of its report.
 #pragma once
 
-#include "pair_writer.h"
+#include "write/pair_writer.h"
 
 #include <morvane/conversion.h>
 

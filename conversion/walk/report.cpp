@@ -1,8 +1,8 @@
 // What Explain tells about an input: the conversion's own walk, with a
 // recorder that looks at each argument as the walk reads it and at each pair
 // as it is written. The result is the one Convert gives, from the same code.
-#include "end_notes.h"
-#include "walk.h"
+#include "walk/end_notes.h"
+#include "walk/walk.h"
 
 #include <morvane/conversion.h>
 

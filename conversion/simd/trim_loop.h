@@ -3,8 +3,8 @@
 // each kernel's instruction set in that kernel's file.
 #pragma once
 
-#include "scan.h"
-#include "trim_runs.h"
+#include "simd/scan.h"
+#include "simd/trim_runs.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // With the bit instructions every processor with AVX2 has, which walking the
 // masks uses at each argument.
 #define MORVANE_KERNEL_TARGET __attribute__((target("avx2,bmi,bmi2")))
-#include "scan_kernel.h"
+#include "simd/scan_kernel.h"
 
 namespace morvane::scan {
 namespace {

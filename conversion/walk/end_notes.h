@@ -2,7 +2,7 @@
 // front of the address and behind the last argument, and the lines between.
 #pragma once
 
-#include "rule_table.h"
+#include "rules/rule_table.h"
 
 #include <morvane/conversion.h>
 

@@ -7,7 +7,7 @@
 // against.
 #pragma once
 
-#include "rule_table.h"
+#include "rules/rule_table.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,9 +3,9 @@
 // conversion and the path form on its own share.
 #pragma once
 
-#include "key_writer.h"
-#include "query.h"
-#include "writer.h"
+#include "write/key_writer.h"
+#include "query/query.h"
+#include "write/writer.h"
 
 #include <morvane/conversion.h>
 

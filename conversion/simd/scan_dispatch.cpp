@@ -1,7 +1,7 @@
 // Which kernel runs: decided once, from what the processor offers, and
 // overridable through MORVANE_KERNEL so that tests and fuzz runs exercise
 // every kernel the machine has.
-#include "scan.h"
+#include "simd/scan.h"
 
 #include <algorithm>
 #include <cstdlib>

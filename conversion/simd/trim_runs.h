@@ -6,7 +6,7 @@
 // register and the copies are as wide as the kernel's instruction set.
 #pragma once
 
-#include "rule_table.h"
+#include "rules/rule_table.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The first stage: drops every argument whose last character is "=".
-#include "walk.h"
+#include "walk/walk.h"
 
 #include <morvane/conversion.h>
 

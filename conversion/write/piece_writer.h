@@ -4,8 +4,8 @@
 // piece.
 #pragma once
 
-#include "rule_table.h"
-#include "scan.h"
+#include "rules/rule_table.h"
+#include "simd/scan.h"
 
 #include <utility>
 

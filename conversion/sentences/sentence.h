@@ -4,7 +4,7 @@
 // UTF-16 the quote is isolated from the text around it.
 #pragma once
 
-#include "rule_table.h"
+#include "rules/rule_table.h"
 
 #include <morvane/conversion.h>
 

@@ -22,12 +22,12 @@
 // kernel file compiles its own copy for its instruction set and none is
 // shared with (and then run by) another kernel. A new kernel is also
 // declared in scan.h, offered in scan_dispatch.cpp where the processor runs
-// it, and named in this folder's CMakeLists.txt, which the tests read to run
+// it, and named in conversion/CMakeLists.txt, which the tests read to run
 // each kernel.
 #pragma once
 
-#include "scan.h"
-#include "trim_loop.h"
+#include "simd/scan.h"
+#include "simd/trim_loop.h"
 
 #include <cstddef>
 #include <cstdint>
