@@ -3,8 +3,8 @@
 // the step-by-step form of the rules. The processor switches between speed
 // states, so cases run interleaved, several times each, and the ratios are
 // of medians.
-#include "walk/internal.h"
 #include "step_by_step.h"
+#include "walk/internal.h"
 #include <morvane/conversion.h>
 
 #include <benchmark/benchmark.h>

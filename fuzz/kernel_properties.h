@@ -5,9 +5,9 @@
 // times the inputs the targets checked against the step-by-step form do.
 #pragma once
 
-#include "walk/internal.h"
 #include "properties.h"
 #include "simd/scan.h"
+#include "walk/internal.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "alphabet.h"
 #include "code_units.h"
-#include "walk/internal.h"
 #include "printers.h"
 #include "step_by_step.h"
+#include "walk/internal.h"
 #include <morvane/conversion.h>
 
 #include <gtest/gtest.h>

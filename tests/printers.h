@@ -39,6 +39,18 @@ void PrintTo(const Result<T>& result, std::ostream* os)
 
 } // namespace morvane
 
+/// The units a conversion wrote behind `from`, as the text they are, or its failure:
+/// Appended(Result<std::size_t>{2}, "xxab", 2) -> "ab".
+template <typename CharT>
+morvane::Result<std::basic_string<CharT>> Appended(const morvane::Result<std::size_t>& count,
+                                                   const std::basic_string<CharT>& text, std::size_t from)
+{
+    if (!count) {
+        return count.error();
+    }
+    return text.substr(from, *count);
+}
+
 /// Whether the core's result is the step-by-step form's: the same value, or none for the same reason (the
 /// step-by-step form says where no failure applies): ASSERT_TRUE(SameResult(fast, slow)).
 template <typename T>

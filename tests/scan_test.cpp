@@ -1,9 +1,10 @@
 // Every kernel this processor runs against the portable one, window by window.
 #include "alphabet.h"
-#include "walk/internal.h"
-#include "write/key_writer.h"
+#include "printers.h"
 #include "simd/scan.h"
 #include "step_by_step.h"
+#include "walk/internal.h"
+#include "write/key_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -142,11 +143,8 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
                 const auto where = std::string(kernel->name) + ", mode " +
                                    std::to_string(static_cast<int>(mode)) + ", round " +
                                    std::to_string(round);
-                ASSERT_EQ(appended.has_value(), slow.has_value()) << where;
-                if (appended) {
-                    ASSERT_EQ(View(out).substr(3), View(slow.value())) << where;
-                } else {
-                    ASSERT_EQ(appended.reason(), slow.reason()) << where;
+                ASSERT_TRUE(SameResult(Appended(appended, out, 3), slow)) << where;
+                if (!appended) {
                     ASSERT_EQ(out, Text(3, TypeParam('o'))) << where;
                 }
                 // Into memory the bound sizes, with a fence behind it that
@@ -156,13 +154,8 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
                 std::vector<TypeParam> into(bound + kFence, TypeParam('#'));
                 const auto written =
                     morvane::internal::ConvertIntoWith(*kernel, View(text), mode, into.data());
-                ASSERT_EQ(written.has_value(), slow.has_value()) << where << ", into memory";
-                if (written) {
-                    ASSERT_EQ(View(into.data(), written.value()), View(slow.value()))
-                        << where << ", into memory";
-                } else {
-                    ASSERT_EQ(written.reason(), slow.reason()) << where << ", into memory";
-                }
+                ASSERT_TRUE(SameResult(Appended(written, Text(into.data(), into.size()), 0), slow))
+                    << where << ", into memory";
                 ASSERT_EQ(View(into.data() + bound, kFence), Text(kFence, TypeParam('#'))) << where;
             }
         }

@@ -4,8 +4,8 @@
 // Trimming and then rewriting give the same text, because the trimmed
 // address is the address part, "?" and the survivors joined by "&", which
 // the path form splits again at the same places.
-#include "walk/internal.h"
 #include "simd/trim_runs.h"
+#include "walk/internal.h"
 #include "walk/walk.h"
 
 namespace morvane {

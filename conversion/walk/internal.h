@@ -3,8 +3,8 @@
 // to the same results, and the bound of the output in any size type.
 #pragma once
 
-#include "write/pair_writer.h"
 #include "simd/scan.h"
+#include "write/pair_writer.h"
 
 #include <morvane/conversion.h>
 

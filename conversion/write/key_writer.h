@@ -5,8 +5,8 @@
 // which NeedsLiteralPasses tells.
 #pragma once
 
-#include "write/piece_writer.h"
 #include "query/stops.h"
+#include "write/piece_writer.h"
 
 #include <cstdint>
 #include <type_traits>

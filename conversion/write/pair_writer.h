@@ -3,8 +3,8 @@
 // conversion and the path form on its own share.
 #pragma once
 
-#include "write/key_writer.h"
 #include "query/query.h"
+#include "write/key_writer.h"
 #include "write/writer.h"
 
 #include <morvane/conversion.h>

@@ -2,8 +2,8 @@
 // holds against the portable one, for a build that has no fuzzer: the
 // WebAssembly modules, run under node. Usage: properties [INPUTS [SEED]].
 #include "alphabet.h"
-#include "walk/internal.h"
 #include "properties.h"
+#include "walk/internal.h"
 
 #include <algorithm>
 #include <cstdint>
