@@ -485,50 +485,66 @@ TEST(Filter, KeepNotesAndMessages)
          {"--jobs", "0"},
          "",
          "",
-         "morvane-cli: --jobs takes a number from 1 to 1024, not '0'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: --jobs takes a number from 1 to 1024, not '0'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"jobs-missing",
          {"-j"},
          "",
          "",
-         "morvane-cli: option '-j' needs a number from 1 to 1024\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: option '-j' needs a number from 1 to 1024\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"jobs-missing-long",
          {"--jobs"},
          "",
          "",
-         "morvane-cli: option '--jobs' needs a number from 1 to 1024\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: option '--jobs' needs a number from 1 to 1024\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"jobs-letter",
          {"-jk"},
          "",
          "",
-         "morvane-cli: -j takes a number from 1 to 1024, not 'k'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: -j takes a number from 1 to 1024, not 'k'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
+        // Unknown and ambiguous options as getopt_long words them, quoted as typed.
         {"letters-unknown",
          {"-kx"},
          "",
          "",
-         "morvane-cli: unknown option '-x'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: invalid option -- 'x'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"long-takes-no-value",
          {"--notes=yes"},
          "",
          "",
-         "morvane-cli: option '--notes' takes no value\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: option '--notes' takes no value\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"long-ambiguous",
          {"--=1"},
          "",
          "",
-         "morvane-cli: option '--' is ambiguous; it could be '--trim-only', '--whole', '--keep', '--notes', "
-         "'--jobs', '--help', '--version'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: option '--=1' is ambiguous; possibilities: '--trim-only' '--whole' '--keep' '--notes' "
+         "'--jobs' '--help' '--version'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"long-unknown",
          {"--notes-all"},
          "",
          "",
-         "morvane-cli: unknown option '--notes-all'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: unrecognized option '--notes-all'\n"
+         "Try 'morvane-cli --help' for more information.\n",
+         2},
+        {"long-unknown-value",
+         {"--bogus=1"},
+         "",
+         "",
+         "morvane-cli: unrecognized option '--bogus=1'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         // Short options combine, and a long one may be shortened as far as it is the only one so begun.
         {"letters-combined", {"-kj2", "nope"}, "", "nope\n", "", 0},
@@ -549,7 +565,8 @@ TEST(Filter, KeepNotesAndMessages)
          {"--jobs=x"},
          "",
          "",
-         "morvane-cli: --jobs takes a number from 1 to 1024, not 'x'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: --jobs takes a number from 1 to 1024, not 'x'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"jobs-forms", {"-j3", "--jobs=2", "-j", "5", "--jobs", "7", "p?a=1"}, "", "p//a/1\n", "", 0},
     };

@@ -594,8 +594,18 @@ jobs-default)
     fi
     ;;
 usage)
-    run '' --frobnicate
-    expect '' 2 "unknown option '--frobnicate'"
+    # Unknown options as GNU tools word them, quoted as typed, and the help's hint.
+    try_help="Try 'morvane-cli --help' for more information."
+    for typed in --bogus --bogus=1; do
+        run '' "$typed" 'p?a=1'
+        expect '' 2 .
+        printf "morvane-cli: unrecognized option '%s'\n%s\n" "$typed" "$try_help" >"$work/want-err"
+        expect_stderr "$work/want-err"
+    done
+    run '' -kx 'p?a=1'
+    expect '' 2 .
+    printf "morvane-cli: invalid option -- 'x'\n%s\n" "$try_help" >"$work/want-err"
+    expect_stderr "$work/want-err"
     run '' --whole 'page?a=1'
     expect '' 2 'takes no ADDRESS'
     run '' --help
@@ -603,8 +613,6 @@ usage)
     mv "$work/out" "$work/help"
     run '' -h
     cmp -s "$work/out" "$work/help" && [ "$status" = 0 ] || { echo "-h is not --help"; exit 1; }
-    run '' -x
-    expect '' 2 "unknown option '-x'"
     for jobs in 0 1025 x ''; do
         run '' --jobs "$jobs"
         expect '' 2 "^morvane-cli: --jobs takes a number from 1 to 1024, not '$jobs'$"
