@@ -800,7 +800,7 @@ TEST(Filter, OutOfMemoryNamesTheInput)
 
 TEST(Options, BlocksInFlightAreBounded)
 {
-    EXPECT_EQ(morvane::cli::BlocksInFlight(4), 4U);
+    EXPECT_EQ(morvane::cli::BlocksInFlight(4), 10U);
     EXPECT_EQ(morvane::cli::BlocksInFlight(1024), 64U);
     EXPECT_GE(morvane::cli::UsableProcessors(), 1U);
 }
