@@ -2,12 +2,17 @@
 // options, and the whole filter on several threads against one.
 #include "buffer.h"
 #include "filter.h"
+#include "io.h"
 #include "line_reader.h"
 #include "options.h"
 #include "pool.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <standard_descriptors.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -803,6 +808,47 @@ TEST(Options, BlocksInFlightAreBounded)
     EXPECT_EQ(morvane::cli::BlocksInFlight(4), 10U);
     EXPECT_EQ(morvane::cli::BlocksInFlight(1024), 64U);
     EXPECT_GE(morvane::cli::UsableProcessors(), 1U);
+}
+
+// A closed standard input is held, in a child of the test: reading it still fails as a closed one does, a
+// descriptor opened later takes another number, and a program started from it finds it closed again.
+TEST(StandardDescriptors, ClosedOneIsHeldAndClosedAgainInAProgramStarted)
+{
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        close(STDIN_FILENO);
+        if (morvane::posix::HoldStandardDescriptors() != 0) {
+            _exit(10);
+        }
+        char byte = 0;
+        if (read(STDIN_FILENO, &byte, 1) != -1 || errno != EBADF) {
+            _exit(11);
+        }
+        if (open("/dev/null", O_RDONLY) == STDIN_FILENO) {
+            _exit(12);
+        }
+        execl("/bin/sh", "sh", "-c", "[ ! -e /proc/self/fd/0 ]", static_cast<char*>(nullptr));
+        _exit(13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 1: the program found standard input open; 10 to 13: the step that failed above.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The output pipe grows to the filter's size, and is never made smaller.
+TEST(StandardDescriptors, OutputPipeGrowsAndNeverShrinks)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0);
+    morvane::cli::WidenPipe(ends[1], morvane::cli::kPipeSize);
+    EXPECT_EQ(fcntl(ends[1], F_GETPIPE_SZ), 1 << 20);
+    morvane::cli::WidenPipe(ends[1], std::size_t{256} << 10);
+    EXPECT_EQ(fcntl(ends[1], F_GETPIPE_SZ), 1 << 20);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 } // namespace
