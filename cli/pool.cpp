@@ -83,14 +83,19 @@ public:
     {
         std::vector<std::jthread> threads;
         threads.reserve(workers_);
-        // A thread that cannot start (its stack takes memory too) leaves fewer
-        // workers; without one, this thread does it all, as nothing has been
-        // read yet.
+        // A thread that cannot start (its stack and its state take memory too)
+        // leaves fewer workers; without one, this thread does it all, as
+        // nothing has been read yet. Where memory is limited, the stacks could
+        // take all of it: so the memory that the blocks in flight need (each
+        // block, and its results up to twice its size) is held while the
+        // threads start, and given back to the blocks once they have.
         try {
+            const auto held = std::make_unique_for_overwrite<char[]>(slots_.size() * 3 * reader_.BlockSize());
             for (std::size_t i = 0; i < workers_; ++i) {
                 threads.emplace_back([this] { Work(); });
             }
         } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
         }
         if (threads.empty()) {
             return ConvertOnThisThread(reader_, settings_, output_);
