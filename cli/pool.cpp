@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <sys/mman.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -40,6 +41,31 @@ Trouble WriteLines(Output& output, const Batch& batch)
     }
     return batch.outOfMemory ? kOutOfMemoryOnNextLine : Trouble{};
 }
+
+// Address space reserved, and never touched, until it goes out of scope: it counts against a limit on the
+// address space as memory does.
+class HeldAddressSpace {
+public:
+    explicit HeldAddressSpace(std::size_t bytes)
+        : bytes_(bytes),
+          at_(mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+    {
+    }
+    ~HeldAddressSpace()
+    {
+        if (Held()) {
+            munmap(at_, bytes_);
+        }
+    }
+    HeldAddressSpace(const HeldAddressSpace&) = delete;
+    HeldAddressSpace& operator=(const HeldAddressSpace&) = delete;
+
+    [[nodiscard]] bool Held() const { return at_ != MAP_FAILED; }
+
+private:
+    std::size_t bytes_;
+    void* at_;
+};
 
 Trouble ConvertOnThisThread(BlockReader& reader, const Settings& settings, Output& output)
 {
@@ -85,13 +111,13 @@ public:
         threads.reserve(workers_);
         // A thread that cannot start (its stack and its state take memory too)
         // leaves fewer workers; without one, this thread does it all, as
-        // nothing has been read yet. Where memory is limited, the stacks could
-        // take all of it: so the memory that the blocks in flight need (each
-        // block, and its results up to twice its size) is held while the
-        // threads start, and given back to the blocks once they have.
+        // nothing has been read yet. Where the address space is limited, the
+        // stacks could take all of it: so the room that the blocks in flight
+        // need (each block, and its results up to twice its size) is held
+        // while the threads start, and the workers begin once it is given back.
         try {
-            const auto held = std::make_unique_for_overwrite<char[]>(slots_.size() * 3 * reader_.BlockSize());
-            for (std::size_t i = 0; i < workers_; ++i) {
+            const HeldAddressSpace held(slots_.size() * 3 * reader_.BlockSize());
+            for (std::size_t i = 0; held.Held() && i < workers_; ++i) {
                 threads.emplace_back([this] { Work(); });
             }
         } catch (const std::system_error&) {
@@ -100,7 +126,18 @@ public:
         if (threads.empty()) {
             return ConvertOnThisThread(reader_, settings_, output_);
         }
-        const Trouble writeTrouble = WriteInOrder();
+        {
+            const std::scoped_lock state(state_);
+            started_ = true;
+        }
+        roomFreed_.notify_all();
+        Trouble writeTrouble;
+        try {
+            writeTrouble = WriteInOrder();
+        } catch (...) {
+            // Memory that ran out for the messages: the workers stop before they are joined.
+            StopOnFailure();
+        }
         // A worker may be waiting for input that is not coming.
         if (Stopped() && stopReading) {
             stopReading();
@@ -134,9 +171,10 @@ private:
     std::size_t written_ = 0;           // blocks written
     std::size_t blocks_ = 0;            // the number of blocks, once the input ended
     bool inputEnded_ = false;
+    bool started_ = false;       // every worker that could start has
     bool stopped_ = false;       // every thread ends
     Trouble readTrouble_;        // told once the blocks before it are written
-    std::exception_ptr failure_; // what a worker threw, thrown on by Run
+    std::exception_ptr failure_; // what a thread threw, thrown on by Run
 
     Slot& SlotOf(std::size_t number) { return slots_[number % slots_.size()]; }
 
@@ -154,8 +192,9 @@ private:
                 const std::size_t number = read_;
                 {
                     std::unique_lock state(state_);
-                    roomFreed_.wait(
-                        state, [&] { return stopped_ || inputEnded_ || number - written_ < slots_.size(); });
+                    roomFreed_.wait(state, [&] {
+                        return stopped_ || inputEnded_ || (started_ && number - written_ < slots_.size());
+                    });
                     if (stopped_ || inputEnded_) {
                         return;
                     }
@@ -183,11 +222,7 @@ private:
                 }
             }
         } catch (...) {
-            const std::scoped_lock state(state_);
-            if (!failure_) {
-                failure_ = std::current_exception();
-            }
-            StopLocked();
+            StopOnFailure();
         }
     }
 
@@ -214,6 +249,17 @@ private:
             }
             roomFreed_.notify_one();
         }
+    }
+
+    // Keeps what the calling thread threw, unless another thread's came first, for Run to throw on, and ends
+    // every thread.
+    void StopOnFailure()
+    {
+        const std::scoped_lock state(state_);
+        if (!failure_) {
+            failure_ = std::current_exception();
+        }
+        StopLocked();
     }
 
     // Ends every thread at its next step; state_ is held.

@@ -704,6 +704,39 @@ TEST(Filter, WriteErrorStopsEveryThread)
     }
 }
 
+// Memory that runs out while a block is written, here thrown by the writing itself, stops every thread too.
+TEST(Filter, OutOfMemoryInAWriteStopsEveryThread)
+{
+    for (const unsigned jobs : {1U, 4U}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        std::string err;
+        int writes = 0;
+        const morvane::cli::Streams streams{[](char* into, std::size_t room) {
+                                                const std::string_view line = "p?a=1&b=\n";
+                                                const std::size_t size = std::min(room, line.size());
+                                                std::copy_n(line.data(), size, into);
+                                                return Got{size, 0};
+                                            },
+                                            {},
+                                            [&writes](std::string_view) {
+                                                if (++writes > 3) {
+                                                    throw std::bad_alloc();
+                                                }
+                                                return 0;
+                                            },
+                                            [&err](std::string_view bytes) {
+                                                err.append(bytes);
+                                                return 0;
+                                            },
+                                            256};
+        morvane::cli::Options options;
+        options.jobs = jobs;
+        EXPECT_EQ(morvane::cli::RunFilter(options, streams), morvane::cli::kTrouble);
+        EXPECT_EQ(writes, 4);
+        EXPECT_EQ(err, "morvane-cli: out of memory\n");
+    }
+}
+
 TEST(Filter, ReaderGoneIsQuiet)
 {
     std::string err;
