@@ -2,6 +2,7 @@
 
 #include "line_reader.h"
 
+#include <cstdint>
 #include <new>
 
 namespace morvane::cli {
@@ -109,8 +110,10 @@ void ConvertLines(std::string_view lines, const Settings& settings, Batch& out)
                 out.results.Append(line.ending);
                 continue;
             }
-            // The result and the ending go into one room, which the ending, of at most two bytes, follows.
-            char* const room = out.results.Room(ConvertedBound(line.text.size(), settings.mode) + 2);
+            // The result and the ending go into one room, which the ending, of at most two bytes, follows; a
+            // bound that saturates stays so.
+            const std::size_t bound = ConvertedBound(line.text.size(), settings.mode);
+            char* const room = out.results.Room(bound > SIZE_MAX - 2 ? SIZE_MAX : bound + 2);
             std::size_t size = 0;
             if (!line.text.empty()) {
                 const auto written = ConvertInto(line.text, settings.mode, room);

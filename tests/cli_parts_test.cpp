@@ -282,6 +282,8 @@ TEST(Buffer, FailedGrowthLeavesItAsItWas)
     const std::size_t capacity = buffer.Capacity();
     largestAllocation = 4096;
     EXPECT_THROW((void)buffer.Room(8192), std::bad_alloc);
+    // Room that no size_t counts, as a saturated bound asks, fails as memory that runs out does.
+    EXPECT_THROW((void)buffer.Room(SIZE_MAX), std::bad_alloc);
     largestAllocation = SIZE_MAX;
     EXPECT_EQ(buffer.View(), "abc");
     EXPECT_EQ(buffer.Capacity(), capacity);
