@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -72,7 +73,9 @@ private:
     // Doubles the memory, or more when `bytes` needs it, and copies only what was written.
     void Grow(std::size_t bytes)
     {
-        const std::size_t capacity = std::max(size_ + bytes, 2 * capacity_);
+        // Room that no size_t counts asks for all of memory, which fails as memory that runs out does.
+        const std::size_t capacity =
+            bytes > SIZE_MAX - size_ ? SIZE_MAX : std::max(size_ + bytes, 2 * capacity_);
         auto data = std::make_unique_for_overwrite<char[]>(capacity);
         if (size_ != 0) {
             std::memcpy(data.get(), data_.get(), size_);

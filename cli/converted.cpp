@@ -2,6 +2,7 @@
 
 #include "line_reader.h"
 
+#include <cstdint>
 #include <new>
 
 namespace morvane::cli {
@@ -95,15 +96,42 @@ void ConvertLines(std::string_view lines, const Settings& settings, Batch& out)
 {
     const Batch::Mark start = out.Here();
     try {
-        ForEachLine(lines, [&](const Line& line) {
+        bool unended = false;
+        // A blank line stays one, only its ending written, as other filters of lines pass it through.
+        for (std::string_view rest = lines; !rest.empty();) {
+            const Line line = FirstLine(rest);
+            rest.remove_prefix(line.text.size() + line.ending.size());
             ++out.inputs;
-            // A blank line stays one, as other filters of lines pass it through.
-            if (!line.text.empty()) {
-                ConvertInput(line.text, out.inputs, settings, out);
+            unended = line.ending.empty();
+            if (settings.notes) {
+                if (!line.text.empty()) {
+                    ConvertInput(line.text, out.inputs, settings, out);
+                }
+                out.results.Append(line.ending);
+                continue;
             }
-            out.results.Append(line.ending);
-            out.lastLineUnended = line.ending.empty();
-        });
+            // The result and the ending go into one room, which the ending, of at most two bytes, follows; a
+            // bound that saturates stays so.
+            const std::size_t bound = ConvertedBound(line.text.size(), settings.mode);
+            char* const room = out.results.Room(bound > SIZE_MAX - 2 ? SIZE_MAX : bound + 2);
+            std::size_t size = 0;
+            if (!line.text.empty()) {
+                const auto written = ConvertInto(line.text, settings.mode, room);
+                if (!written) {
+                    SayNoResult(line.text, out.inputs, written.error(), settings, out);
+                    out.results.Append(line.ending);
+                    continue;
+                }
+                size = *written;
+            }
+            for (std::size_t i = 0; i < line.ending.size(); ++i) {
+                room[size + i] = line.ending[i];
+            }
+            out.results.Commit(size + line.ending.size());
+        }
+        if (!lines.empty()) {
+            out.lastLineUnended = unended;
+        }
     } catch (const std::bad_alloc&) {
         // Nothing half converted may follow the lines before the one that memory ran out on, so those are
         // converted again on their own: rarely needed, and it costs the lines that convert nothing. They

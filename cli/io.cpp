@@ -22,23 +22,14 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
-int HoldStandardDescriptors()
+void WidenPipe(int fd, std::size_t bytes)
 {
-    // Each lower descriptor is open by the time one is looked at, so open() gives the one that is closed.
-    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
-            continue;
-        }
-        const int held = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
-        if (held < 0) {
-            return errno;
-        }
-        if (held != fd) {
-            close(held);
-            return EBADF;
-        }
+    const int size = fcntl(fd, F_GETPIPE_SZ);
+    if (size >= 0 && static_cast<std::size_t>(size) < bytes) {
+        // Refused above /proc/sys/fs/pipe-max-size, or past the user's share of pipe memory: the pipe
+        // then works as it is, only with more waits.
+        (void)fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes));
     }
-    return 0;
 }
 
 DescriptorReader::DescriptorReader(int fd, bool stoppable) : fd_(fd)

@@ -21,11 +21,15 @@ using WriteFunction = std::function<int(std::string_view bytes)>;
 /// Writes all of `bytes` to `fd`: WriteAll(1, "a\n") -> 0; to a full disk -> ENOSPC.
 [[nodiscard]] int WriteAll(int fd, std::string_view bytes);
 
-/// Opens /dev/null onto each of standard input, output and error that is closed, the wrong way round
-/// (standard input for writing, the others for reading), so that no descriptor opened later takes one of
-/// their numbers, while using them still fails with EBADF as a closed one does: 0, or the errno of the
-/// open that failed. HoldStandardDescriptors() with standard input closed -> 0, and read(0) -> EBADF.
-[[nodiscard]] int HoldStandardDescriptors();
+/// What the filter asks the pipe of its output to hold, when it writes into one: room for several blocks'
+/// results, so that a writer running ahead of the pipe's reader blocks seldom. The largest size an
+/// unprivileged process may ask for by default (/proc/sys/fs/pipe-max-size).
+inline constexpr std::size_t kPipeSize = std::size_t{1} << 20;
+
+/// Grows the pipe at `fd` to hold `bytes`, never shrinking it; a descriptor that is no pipe, or a size the
+/// system refuses, leaves it as it is: WidenPipe(1, kPipeSize) with standard output a 64 KiB pipe -> a
+/// 1 MiB pipe.
+void WidenPipe(int fd, std::size_t bytes);
 
 /// Reads a descriptor. When `stoppable`, Stop() from any thread ends a read that waits for input (as one
 /// at a terminal does): that read and every later one then give the end of input.

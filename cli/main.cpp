@@ -3,6 +3,8 @@
 #include "io.h"
 #include "options.h"
 
+#include <standard_descriptors.h>
+
 #include <csignal>
 #include <cstring>
 #include <span>
@@ -24,7 +26,7 @@ int main(int argc, char** argv)
 
     // A closed standard descriptor stays closed to this program, and no
     // descriptor it opens (the reader's wake pipe) takes its place.
-    if (const int error = HoldStandardDescriptors(); error != 0) {
+    if (const int error = morvane::posix::HoldStandardDescriptors(); error != 0) {
         (void)WriteAll(STDERR_FILENO,
                        std::string("morvane-cli: cannot open /dev/null: ") + std::strerror(error) + "\n");
         return kTrouble;
@@ -40,6 +42,8 @@ int main(int argc, char** argv)
     if (options == nullptr) {
         return Show(*std::get_if<Leave>(&parsed), streams);
     }
+    // Into a pipe, the results of several blocks go out while its reader is busy.
+    WidenPipe(STDOUT_FILENO, kPipeSize);
     struct stat info {};
     if (options->whole && fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
         streams.wholeSize = static_cast<std::size_t>(info.st_size);

@@ -46,7 +46,7 @@ namespace {
 Leave UsageError(std::string_view message)
 {
     std::string text = "morvane-cli: ";
-    text.append(message).append("\nTry 'morvane-cli --help'.\n");
+    text.append(message).append("\nTry 'morvane-cli --help' for more information.\n");
     return {std::move(text), true, kTrouble};
 }
 
@@ -93,8 +93,8 @@ bool ReadJobs(std::string_view text, unsigned& jobs)
 }
 
 // The long option that `name` spells out or begins, as getopt_long finds it: the one of that name, else
-// the only one it begins.
-std::variant<const Spelling*, Leave> FindLong(std::string_view name)
+// the only one it begins. A message quotes the option as it was typed, "=value" included.
+std::variant<const Spelling*, Leave> FindLong(std::string_view name, std::string_view typed)
 {
     std::vector<const Spelling*> candidates;
     for (const Spelling& spelling : kSpellings) {
@@ -109,13 +109,11 @@ std::variant<const Spelling*, Leave> FindLong(std::string_view name)
         return candidates.front();
     }
     if (candidates.empty()) {
-        return UsageError(Join({"unknown option '--", name, "'"}));
+        return UsageError(Join({"unrecognized option '", typed, "'"}));
     }
-    std::string message = Join({"option '--", name, "' is ambiguous; it could be"});
+    std::string message = Join({"option '", typed, "' is ambiguous; possibilities:"});
     for (const Spelling* candidate : candidates) {
-        message.append(candidate == candidates.front() ? " '--" : ", '--")
-            .append(candidate->name)
-            .append("'");
+        message.append(" '--").append(candidate->name).append("'");
     }
     return UsageError(message);
 }
@@ -138,7 +136,7 @@ public:
             } else if (argument == "--") {
                 optionsEnd = true;
             } else if (argument.starts_with("--")) {
-                leave = Long(argument.substr(2));
+                leave = Long(argument);
             } else {
                 leave = Letters(argument.substr(1));
             }
@@ -161,11 +159,12 @@ private:
     Options options_;
 
     // "--name" or "--name=value", the name spelled out or begun.
-    std::optional<Leave> Long(std::string_view text)
+    std::optional<Leave> Long(std::string_view typed)
     {
+        const std::string_view text = typed.substr(2);
         const std::size_t equals = text.find('=');
         const std::string_view name = text.substr(0, equals);
-        auto found = FindLong(name);
+        auto found = FindLong(name, typed);
         if (auto* leave = std::get_if<Leave>(&found)) {
             return std::move(*leave);
         }
@@ -192,7 +191,7 @@ private:
                 std::find_if(std::begin(kSpellings), std::end(kSpellings),
                              [&](const Spelling& each) { return each.letter == letters[i]; });
             if (spelling == std::end(kSpellings)) {
-                return UsageError(Join({"unknown option '-", letters.substr(i, 1), "'"}));
+                return UsageError(Join({"invalid option -- '", letters.substr(i, 1), "'"}));
             }
             if (spelling->option == Option::Jobs) {
                 const std::string shown = Join({"-", letters.substr(i, 1)});

@@ -1,14 +1,15 @@
 #include "pool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <sys/mman.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -41,6 +42,31 @@ Trouble WriteLines(Output& output, const Batch& batch)
     return batch.outOfMemory ? kOutOfMemoryOnNextLine : Trouble{};
 }
 
+// Address space reserved, and never touched, until it goes out of scope: it counts against a limit on the
+// address space as memory does.
+class HeldAddressSpace {
+public:
+    explicit HeldAddressSpace(std::size_t bytes)
+        : bytes_(bytes),
+          at_(mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+    {
+    }
+    ~HeldAddressSpace()
+    {
+        if (Held()) {
+            munmap(at_, bytes_);
+        }
+    }
+    HeldAddressSpace(const HeldAddressSpace&) = delete;
+    HeldAddressSpace& operator=(const HeldAddressSpace&) = delete;
+
+    [[nodiscard]] bool Held() const { return at_ != MAP_FAILED; }
+
+private:
+    std::size_t bytes_;
+    void* at_;
+};
+
 Trouble ConvertOnThisThread(BlockReader& reader, const Settings& settings, Output& output)
 {
     Block block;
@@ -60,183 +86,188 @@ Trouble ConvertOnThisThread(BlockReader& reader, const Settings& settings, Outpu
     }
 }
 
-// Each worker reads a block, converts it and writes its results, so that the
-// bytes stay in the cache of the core that handles them. Reading passes from
-// worker to worker under a lock, and with it the partial line the reader
-// carries, so blocks are read one after another and numbered so. Writing
-// passes on in the same order: block n's turn comes once block n - 1 is
-// written, and the turn after the last block ends the run. Each turn wakes
-// only the worker whose turn it is.
+// Blocks pass through a ring of slots: a worker reads block n into slot n and
+// converts it there, and the writer (the thread that runs the pipeline) writes
+// the slots in order and frees each for block n + the ring's size. Reading
+// passes from worker to worker under a lock, and with it the partial line the
+// reader carries, so blocks are read one after another and numbered so. No
+// worker waits for a write: while the writer is blocked on a slow reader of
+// the output, the workers go on converting into the free slots, and wait only
+// once the ring is full, which bounds the memory.
 class Pipeline {
 public:
-    Pipeline(BlockReader& reader, const Settings& settings, Output& output, unsigned workers)
+    Pipeline(BlockReader& reader, const Settings& settings, Output& output, unsigned jobs)
         : reader_(reader),
           settings_(settings),
           output_(output),
-          workers_(workers),
-          turns_(std::make_unique<std::atomic<std::size_t>[]>(workers + std::size_t{1}))
+          slots_(BlocksInFlight(jobs)),
+          workers_(std::min<std::size_t>(jobs, slots_.size()))
     {
-        // More turns than blocks in flight, so no two blocks in flight share one.
-        for (std::size_t i = 1; i <= workers; ++i) {
-            turns_[i] = kNotYet;
-        }
     }
 
     Trouble Run(const std::function<void()>& stopReading)
     {
         std::vector<std::jthread> threads;
         threads.reserve(workers_);
-        // A thread that cannot start (its stack takes memory too) leaves fewer
-        // workers; without one, this thread does it all, as nothing has been
-        // read yet.
+        // A thread that cannot start (its stack and its state take memory too)
+        // leaves fewer workers; without one, this thread does it all, as
+        // nothing has been read yet. Where the address space is limited, the
+        // stacks could take all of it: so the room that the blocks in flight
+        // need (each block, and its results up to twice its size) is held
+        // while the threads start, and the workers begin once it is given back.
         try {
-            for (unsigned i = 0; i < workers_; ++i) {
+            const HeldAddressSpace held(slots_.size() * 3 * reader_.BlockSize());
+            for (std::size_t i = 0; held.Held() && i < workers_; ++i) {
                 threads.emplace_back([this] { Work(); });
             }
         } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
         }
         if (threads.empty()) {
             return ConvertOnThisThread(reader_, settings_, output_);
         }
-        finished_.wait(false);
+        {
+            const std::scoped_lock state(state_);
+            started_ = true;
+        }
+        roomFreed_.notify_all();
+        Trouble writeTrouble;
+        try {
+            writeTrouble = WriteInOrder();
+        } catch (...) {
+            // Memory that ran out for the messages: the workers stop before they are joined.
+            StopOnFailure();
+        }
         // A worker may be waiting for input that is not coming.
-        if (stopped_ && stopReading) {
+        if (Stopped() && stopReading) {
             stopReading();
         }
         threads.clear(); // joins them
         if (failure_) {
             std::rethrow_exception(failure_);
         }
-        return writeTrouble_.error != 0 ? writeTrouble_ : readTrouble_;
+        return writeTrouble.error != 0 ? writeTrouble : readTrouble_;
     }
 
 private:
-    // What a turn holds before its first block, and once the run stops.
-    static constexpr std::size_t kNotYet = SIZE_MAX - 1;
-    static constexpr std::size_t kStopped = SIZE_MAX;
+    struct Slot {
+        Block block;
+        Batch batch;
+        bool converted = false; // the writer's to write
+    };
 
     BlockReader& reader_;
     const Settings& settings_;
     Output& output_;
-    unsigned workers_;
+    std::vector<Slot> slots_;
+    std::size_t workers_;
 
-    std::mutex reading_;      // held by the worker that reads, over what follows
-    std::size_t read_ = 0;    // blocks read
-    bool inputEnded_ = false; // read_ is final
-    Trouble readTrouble_;     // told once the blocks before it are written
+    std::mutex reading_;   // held by the worker that reads, over what it reads
+    std::size_t read_ = 0; // blocks read
 
-    std::unique_ptr<std::atomic<std::size_t>[]> turns_; // turns_[n % size] == n: block n's turn
-    std::atomic<bool> stopped_{false};                  // a write failed: every thread ends
-    std::atomic<bool> finished_{false};                 // for Run
-    Trouble writeTrouble_;                              // of the worker that stopped
-    std::mutex failureMutex_;
-    std::exception_ptr failure_; // what a worker threw, thrown on by Run
+    std::mutex state_;                  // over what follows
+    std::condition_variable roomFreed_; // for the worker that waits to read
+    std::condition_variable converted_; // for the writer
+    std::size_t written_ = 0;           // blocks written
+    std::size_t blocks_ = 0;            // the number of blocks, once the input ended
+    bool inputEnded_ = false;
+    bool started_ = false;       // every worker that could start has
+    bool stopped_ = false;       // every thread ends
+    Trouble readTrouble_;        // told once the blocks before it are written
+    std::exception_ptr failure_; // what a thread threw, thrown on by Run
 
-    std::atomic<std::size_t>& TurnOf(std::size_t number)
+    Slot& SlotOf(std::size_t number) { return slots_[number % slots_.size()]; }
+
+    bool Stopped()
     {
-        return turns_[number % (workers_ + std::size_t{1})];
+        const std::scoped_lock lock(state_);
+        return stopped_;
     }
 
     void Work()
     {
         try {
-            Block block;
-            Batch batch;
             for (;;) {
-                bool last = false;
-                const std::optional<std::size_t> number = ReadBlock(block, last);
-                if (!number) {
-                    return;
-                }
-                if (last) {
-                    // Past the last block: the run ends once the blocks are written.
-                    if (WaitForTurn(*number)) {
-                        Finish();
+                std::unique_lock reading(reading_);
+                const std::size_t number = read_;
+                {
+                    std::unique_lock state(state_);
+                    roomFreed_.wait(state, [&] {
+                        return stopped_ || inputEnded_ || (started_ && number - written_ < slots_.size());
+                    });
+                    if (stopped_ || inputEnded_) {
+                        return;
                     }
+                }
+                // The slot is this worker's alone until it says it is converted.
+                Slot& slot = SlotOf(number);
+                const Trouble trouble = ReadNext(reader_, slot.block);
+                if (trouble.error != 0 || slot.block.size == 0) {
+                    const std::scoped_lock state(state_);
+                    readTrouble_ = trouble;
+                    blocks_ = number;
+                    inputEnded_ = true;
+                    roomFreed_.notify_all();
+                    converted_.notify_one();
                     return;
                 }
-                batch.Clear(reader_.BlockSize());
-                ConvertLines(block.Lines(), settings_, batch);
-                if (!WaitForTurn(*number)) {
-                    return;
+                ++read_;
+                reading.unlock();
+                slot.batch.Clear(reader_.BlockSize());
+                ConvertLines(slot.block.Lines(), settings_, slot.batch);
+                const std::scoped_lock state(state_);
+                slot.converted = true;
+                if (number == written_) {
+                    converted_.notify_one();
                 }
-                if (const Trouble trouble = WriteLines(output_, batch); trouble.error != 0) {
-                    writeTrouble_ = trouble;
-                    Stop();
-                    return;
-                }
-                PassTurn(*number);
             }
         } catch (...) {
-            {
-                const std::scoped_lock lock(failureMutex_);
-                if (!failure_) {
-                    failure_ = std::current_exception();
-                }
-            }
-            Stop();
+            StopOnFailure();
         }
     }
 
-    // Reads the next block into `block` and returns its number; at the end of
-    // input, or when a read fails, the number of blocks with `last` set, to
-    // the one worker that finds it; nothing after that, or once stopped.
-    std::optional<std::size_t> ReadBlock(Block& block, bool& last)
+    // Writes the blocks in order until the last is written or the run stops.
+    Trouble WriteInOrder()
     {
-        const std::scoped_lock reading(reading_);
-        if (stopped_ || inputEnded_) {
-            return {};
-        }
-        const Trouble trouble = ReadNext(reader_, block);
-        if (trouble.error != 0 || block.size == 0) {
-            readTrouble_ = trouble;
-            inputEnded_ = true;
-            last = true;
-            return read_;
-        }
-        return read_++;
-    }
-
-    // Waits until block `number` may be written; false once stopped.
-    bool WaitForTurn(std::size_t number)
-    {
-        std::atomic<std::size_t>& turn = TurnOf(number);
+        std::unique_lock state(state_);
         for (;;) {
-            const std::size_t now = turn.load();
-            if (now == number) {
-                return true;
+            converted_.wait(state, [this] {
+                return stopped_ || SlotOf(written_).converted || (inputEnded_ && written_ == blocks_);
+            });
+            if (stopped_ || !SlotOf(written_).converted) {
+                return {};
             }
-            if (now == kStopped) {
-                return false;
+            Slot& slot = SlotOf(written_);
+            state.unlock();
+            const Trouble trouble = WriteLines(output_, slot.batch);
+            state.lock();
+            slot.converted = false;
+            ++written_;
+            if (trouble.error != 0) {
+                StopLocked();
+                return trouble;
             }
-            turn.wait(now);
+            roomFreed_.notify_one();
         }
     }
 
-    // Gives the turn to the block after `number`, unless the run stopped.
-    void PassTurn(std::size_t number)
+    // Keeps what the calling thread threw, unless another thread's came first, for Run to throw on, and ends
+    // every thread.
+    void StopOnFailure()
     {
-        std::atomic<std::size_t>& next = TurnOf(number + 1);
-        std::size_t now = next.load();
-        while (now != kStopped && !next.compare_exchange_weak(now, number + 1)) {}
-        next.notify_one();
+        const std::scoped_lock state(state_);
+        if (!failure_) {
+            failure_ = std::current_exception();
+        }
+        StopLocked();
     }
 
-    void Finish()
-    {
-        finished_ = true;
-        finished_.notify_one();
-    }
-
-    // Ends every thread at its next step.
-    void Stop()
+    // Ends every thread at its next step; state_ is held.
+    void StopLocked()
     {
         stopped_ = true;
-        for (std::size_t i = 0; i <= workers_; ++i) {
-            turns_[i] = kStopped;
-            turns_[i].notify_all();
-        }
-        Finish();
+        roomFreed_.notify_all();
+        converted_.notify_all();
     }
 };
 
@@ -245,7 +276,7 @@ private:
 std::size_t BlocksInFlight(unsigned jobs)
 {
     // 64 blocks of input and their results stay within 32 MiB.
-    return std::min<std::size_t>(jobs, 64);
+    return std::min<std::size_t>(2 * std::size_t{jobs} + 2, 64);
 }
 
 Trouble ConvertLinesOf(BlockReader& reader, const Settings& settings, unsigned jobs, Output& output,
@@ -254,7 +285,7 @@ Trouble ConvertLinesOf(BlockReader& reader, const Settings& settings, unsigned j
     if (jobs <= 1) {
         return ConvertOnThisThread(reader, settings, output);
     }
-    Pipeline pipeline(reader, settings, output, static_cast<unsigned>(BlocksInFlight(jobs)));
+    Pipeline pipeline(reader, settings, output, jobs);
     return pipeline.Run(stopReading);
 }
 

@@ -34,6 +34,7 @@ echo "FAIL: the tests in $build left these processes running:"
 ps -o pid=,ppid=,args= -p "$(echo $found | tr ' ' ,)"
 # shellcheck disable=SC2086 # one id a word
 kill $found 2>/dev/null
+# A moment to end on SIGTERM; whatever is left then is killed.
 for _ in {1..20}; do
     [ -z "$(left)" ] && break
     sleep 0.1
@@ -41,5 +42,11 @@ done
 remaining=$(left)
 # shellcheck disable=SC2086
 [ -z "$remaining" ] || kill -KILL $remaining 2>/dev/null
+# SIGKILL ends a process once the kernel gets to it, which on a busy machine
+# may take a while: wait for that, however long, so that each is gone when
+# this says so.
+while [ -n "$(left)" ]; do
+    sleep 0.05
+done
 echo "ended them: $(echo $found)"
 exit 1

@@ -2,12 +2,17 @@
 // options, and the whole filter on several threads against one.
 #include "buffer.h"
 #include "filter.h"
+#include "io.h"
 #include "line_reader.h"
 #include "options.h"
 #include "pool.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <standard_descriptors.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -277,6 +282,8 @@ TEST(Buffer, FailedGrowthLeavesItAsItWas)
     const std::size_t capacity = buffer.Capacity();
     largestAllocation = 4096;
     EXPECT_THROW((void)buffer.Room(8192), std::bad_alloc);
+    // Room that no size_t counts, as a saturated bound asks, fails as memory that runs out does.
+    EXPECT_THROW((void)buffer.Room(SIZE_MAX), std::bad_alloc);
     largestAllocation = SIZE_MAX;
     EXPECT_EQ(buffer.View(), "abc");
     EXPECT_EQ(buffer.Capacity(), capacity);
@@ -485,50 +492,66 @@ TEST(Filter, KeepNotesAndMessages)
          {"--jobs", "0"},
          "",
          "",
-         "morvane-cli: --jobs takes a number from 1 to 1024, not '0'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: --jobs takes a number from 1 to 1024, not '0'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"jobs-missing",
          {"-j"},
          "",
          "",
-         "morvane-cli: option '-j' needs a number from 1 to 1024\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: option '-j' needs a number from 1 to 1024\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"jobs-missing-long",
          {"--jobs"},
          "",
          "",
-         "morvane-cli: option '--jobs' needs a number from 1 to 1024\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: option '--jobs' needs a number from 1 to 1024\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"jobs-letter",
          {"-jk"},
          "",
          "",
-         "morvane-cli: -j takes a number from 1 to 1024, not 'k'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: -j takes a number from 1 to 1024, not 'k'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
+        // Unknown and ambiguous options as getopt_long words them, quoted as typed.
         {"letters-unknown",
          {"-kx"},
          "",
          "",
-         "morvane-cli: unknown option '-x'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: invalid option -- 'x'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"long-takes-no-value",
          {"--notes=yes"},
          "",
          "",
-         "morvane-cli: option '--notes' takes no value\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: option '--notes' takes no value\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"long-ambiguous",
          {"--=1"},
          "",
          "",
-         "morvane-cli: option '--' is ambiguous; it could be '--trim-only', '--whole', '--keep', '--notes', "
-         "'--jobs', '--help', '--version'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: option '--=1' is ambiguous; possibilities: '--trim-only' '--whole' '--keep' '--notes' "
+         "'--jobs' '--help' '--version'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"long-unknown",
          {"--notes-all"},
          "",
          "",
-         "morvane-cli: unknown option '--notes-all'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: unrecognized option '--notes-all'\n"
+         "Try 'morvane-cli --help' for more information.\n",
+         2},
+        {"long-unknown-value",
+         {"--bogus=1"},
+         "",
+         "",
+         "morvane-cli: unrecognized option '--bogus=1'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         // Short options combine, and a long one may be shortened as far as it is the only one so begun.
         {"letters-combined", {"-kj2", "nope"}, "", "nope\n", "", 0},
@@ -549,7 +572,8 @@ TEST(Filter, KeepNotesAndMessages)
          {"--jobs=x"},
          "",
          "",
-         "morvane-cli: --jobs takes a number from 1 to 1024, not 'x'\nTry 'morvane-cli --help'.\n",
+         "morvane-cli: --jobs takes a number from 1 to 1024, not 'x'\n"
+         "Try 'morvane-cli --help' for more information.\n",
          2},
         {"jobs-forms", {"-j3", "--jobs=2", "-j", "5", "--jobs", "7", "p?a=1"}, "", "p//a/1\n", "", 0},
     };
@@ -682,6 +706,39 @@ TEST(Filter, WriteErrorStopsEveryThread)
     }
 }
 
+// Memory that runs out while a block is written, here thrown by the writing itself, stops every thread too.
+TEST(Filter, OutOfMemoryInAWriteStopsEveryThread)
+{
+    for (const unsigned jobs : {1U, 4U}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        std::string err;
+        int writes = 0;
+        const morvane::cli::Streams streams{[](char* into, std::size_t room) {
+                                                const std::string_view line = "p?a=1&b=\n";
+                                                const std::size_t size = std::min(room, line.size());
+                                                std::copy_n(line.data(), size, into);
+                                                return Got{size, 0};
+                                            },
+                                            {},
+                                            [&writes](std::string_view) {
+                                                if (++writes > 3) {
+                                                    throw std::bad_alloc();
+                                                }
+                                                return 0;
+                                            },
+                                            [&err](std::string_view bytes) {
+                                                err.append(bytes);
+                                                return 0;
+                                            },
+                                            256};
+        morvane::cli::Options options;
+        options.jobs = jobs;
+        EXPECT_EQ(morvane::cli::RunFilter(options, streams), morvane::cli::kTrouble);
+        EXPECT_EQ(writes, 4);
+        EXPECT_EQ(err, "morvane-cli: out of memory\n");
+    }
+}
+
 TEST(Filter, ReaderGoneIsQuiet)
 {
     std::string err;
@@ -783,9 +840,50 @@ TEST(Filter, OutOfMemoryNamesTheInput)
 
 TEST(Options, BlocksInFlightAreBounded)
 {
-    EXPECT_EQ(morvane::cli::BlocksInFlight(4), 4U);
+    EXPECT_EQ(morvane::cli::BlocksInFlight(4), 10U);
     EXPECT_EQ(morvane::cli::BlocksInFlight(1024), 64U);
     EXPECT_GE(morvane::cli::UsableProcessors(), 1U);
+}
+
+// A closed standard input is held, in a child of the test: reading it still fails as a closed one does, a
+// descriptor opened later takes another number, and a program started from it finds it closed again.
+TEST(StandardDescriptors, ClosedOneIsHeldAndClosedAgainInAProgramStarted)
+{
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        close(STDIN_FILENO);
+        if (morvane::posix::HoldStandardDescriptors() != 0) {
+            _exit(10);
+        }
+        char byte = 0;
+        if (read(STDIN_FILENO, &byte, 1) != -1 || errno != EBADF) {
+            _exit(11);
+        }
+        if (open("/dev/null", O_RDONLY) == STDIN_FILENO) {
+            _exit(12);
+        }
+        execl("/bin/sh", "sh", "-c", "[ ! -e /proc/self/fd/0 ]", static_cast<char*>(nullptr));
+        _exit(13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 1: the program found standard input open; 10 to 13: the step that failed above.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The output pipe grows to the filter's size, and is never made smaller.
+TEST(StandardDescriptors, OutputPipeGrowsAndNeverShrinks)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0);
+    morvane::cli::WidenPipe(ends[1], morvane::cli::kPipeSize);
+    EXPECT_EQ(fcntl(ends[1], F_GETPIPE_SZ), 1 << 20);
+    morvane::cli::WidenPipe(ends[1], std::size_t{256} << 10);
+    EXPECT_EQ(fcntl(ends[1], F_GETPIPE_SZ), 1 << 20);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 } // namespace

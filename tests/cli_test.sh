@@ -221,7 +221,7 @@ closed-descriptors)
         : >"$work/out" && : >"$work/err"
         status=0
         # Each REDIRECTION closes its descriptor; the others go to the files.
-        eval 'timeout 20 "$cli" "$@" <"$work/in" >"$work/out" 2>"$work/err" '"$redirections" || status=$?
+        eval '"$cli" "$@" <"$work/in" >"$work/out" 2>"$work/err" '"$redirections" || status=$?
         printf '%b' "$want_out" >"$work/want"
         printf '%b' "$want_err" >"$work/want-err"
         cmp -s "$work/want" "$work/out" && cmp -s "$work/want-err" "$work/err" && [ "$status" = "$want_status" ] ||
@@ -401,17 +401,16 @@ interactive)
         coproc filter { "$cli" --jobs $jobs 2>&1; echo "status $?"; }
         for pair in 'page?a=1&b=|page//a/1' 'nope|' 'q?x=%20|q//x/+'; do
             printf '%s\n' "${pair%%|*}" >&"${filter[1]}"
-            IFS= read -r -t 10 answer <&"${filter[0]}" ||
-                { echo "jobs $jobs: no answer to ${pair%%|*} within 10 s"; exit 1; }
+            IFS= read -r answer <&"${filter[0]}" || { echo "jobs $jobs: no answer to ${pair%%|*}"; exit 1; }
             [ "$answer" = "${pair#*|}" ] || { echo "jobs $jobs: got '$answer' for ${pair%%|*}"; exit 1; }
             if [ "${pair%%|*}" = nope ]; then
-                IFS= read -r -t 10 answer <&"${filter[0]}"
+                IFS= read -r answer <&"${filter[0]}"
                 [[ $answer == 'morvane-cli: line 2: no result: '* ]] || { echo "got '$answer' for nope"; exit 1; }
             fi
         done
         input=${filter[1]}
         exec {input}>&-
-        IFS= read -r -t 10 answer <&"${filter[0]}"
+        IFS= read -r answer <&"${filter[0]}"
         [ "$answer" = 'status 1' ] || { echo "jobs $jobs, at the end: '$answer'"; exit 1; }
         wait "$filter_PID" 2>/dev/null
     done
@@ -547,34 +546,35 @@ jobs-same)
 jobs-write-error)
     # A failed write ends the filter with status 2 at once, on any number of
     # jobs: with input that never ends, and with a reader waiting at an open,
-    # silent pipe.
+    # silent pipe. A filter that waited for its input to end would never end
+    # here, which the test's timeout reports.
     for jobs in 1 3; do
         status=0
-        timeout 60 "$cli" --jobs $jobs < <(yes 'p?a=1&b=') >/dev/full 2>"$work/err" || status=$?
+        "$cli" --jobs $jobs < <(yes 'p?a=1&b=') >/dev/full 2>"$work/err" || status=$?
         : >"$work/out"
         expect '' 2 '^morvane-cli: write error: No space left on device$'
         [ "$(wc -l <"$work/err")" = 1 ] || { echo "jobs $jobs: $(cat "$work/err")"; exit 1; }
         rm -f "$work/fifo" && mkfifo "$work/fifo"
-        { printf 'p?a=1\n'; exec sleep 30; } >"$work/fifo" &
+        # The writer keeps the pipe open until the filter has ended.
+        { printf 'p?a=1\n'; exec sleep infinity; } >"$work/fifo" &
         writer=$!
-        start=$SECONDS
         status=0
-        timeout 60 "$cli" --jobs $jobs <"$work/fifo" >/dev/full 2>"$work/err" || status=$?
+        "$cli" --jobs $jobs <"$work/fifo" >/dev/full 2>"$work/err" || status=$?
         kill "$writer"
         wait "$writer" 2>/dev/null
         expect '' 2 '^morvane-cli: write error: No space left on device$'
-        [ $((SECONDS - start)) -lt 25 ] || { echo "jobs $jobs: the filter waited for its input to end"; exit 1; }
     done
     ;;
 jobs-default)
     # By default the filter converts on as many threads as the processors it
-    # may run on: the workers, each reading, converting and writing a block in
-    # turn, and the thread that waits for them; or a single thread.
-    # Counted while it waits for a second line.
+    # may run on: the workers, each reading a block in turn and converting it,
+    # and the thread that writes their blocks in order; or a single thread.
+    # Counted while it waits for a second line: every thread has started
+    # before the first block is written.
     threads_for() { # CPU-LIST: leaves threads, the filter's threads while it waits
         coproc filter { exec taskset -c "$1" "$cli"; }
         printf 'p?a=1\n' >&"${filter[1]}"
-        IFS= read -r -t 10 answer <&"${filter[0]}" || { echo "no answer on CPUs $1"; exit 1; }
+        IFS= read -r answer <&"${filter[0]}" || { echo "no answer on CPUs $1"; exit 1; }
         threads=$(awk '/^Threads:/ { print $2 }' "/proc/$filter_PID/status")
         input=${filter[1]}
         exec {input}>&-
@@ -588,14 +588,24 @@ jobs-default)
     [ "$threads" = 1 ] || { echo "on one CPU: $threads threads, want 1"; exit 1; }
     if [ ${#allowed[@]} -ge 2 ]; then
         threads_for "${allowed[0]},${allowed[1]}"
-        # 2 workers and the thread that waits; ThreadSanitizer adds one of its own.
+        # 2 workers and the thread that writes; ThreadSanitizer adds one of its own.
         [ "$threads" -ge 3 ] && [ "$threads" -le 4 ] ||
-            { echo "on two CPUs: $threads threads, want 3 (2 workers, the one that waits)"; exit 1; }
+            { echo "on two CPUs: $threads threads, want 3 (2 workers, the one that writes)"; exit 1; }
     fi
     ;;
 usage)
-    run '' --frobnicate
-    expect '' 2 "unknown option '--frobnicate'"
+    # Unknown options as GNU tools word them, quoted as typed, and the help's hint.
+    try_help="Try 'morvane-cli --help' for more information."
+    for typed in --bogus --bogus=1; do
+        run '' "$typed" 'p?a=1'
+        expect '' 2 .
+        printf "morvane-cli: unrecognized option '%s'\n%s\n" "$typed" "$try_help" >"$work/want-err"
+        expect_stderr "$work/want-err"
+    done
+    run '' -kx 'p?a=1'
+    expect '' 2 .
+    printf "morvane-cli: invalid option -- 'x'\n%s\n" "$try_help" >"$work/want-err"
+    expect_stderr "$work/want-err"
     run '' --whole 'page?a=1'
     expect '' 2 'takes no ADDRESS'
     run '' --help
@@ -603,8 +613,6 @@ usage)
     mv "$work/out" "$work/help"
     run '' -h
     cmp -s "$work/out" "$work/help" && [ "$status" = 0 ] || { echo "-h is not --help"; exit 1; }
-    run '' -x
-    expect '' 2 "unknown option '-x'"
     for jobs in 0 1025 x ''; do
         run '' --jobs "$jobs"
         expect '' 2 "^morvane-cli: --jobs takes a number from 1 to 1024, not '$jobs'$"

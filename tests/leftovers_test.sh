@@ -15,14 +15,16 @@ fail() {
 }
 mkdir -p "$work/build/tests/tmp" "$work/other/tests/tmp"
 
-# start VAR=VALUE: a process that ignores SIGTERM with VAR=VALUE in its environment; sets $pid.
+# start VAR=VALUE: a process that ignores SIGTERM with VAR=VALUE in its environment; sets $pid. It
+# lasts until it is killed, and it is started once it is sleep, with the variable set and SIGTERM
+# ignored, however long that takes.
 start() {
-    env "$1" bash -c 'trap "" TERM; exec sleep 60' &
+    env "$1" bash -c 'trap "" TERM; exec sleep infinity' &
     pid=$!
     pids+=("$pid")
     # Its end is the check's to report, not the shell's.
     disown "$pid"
-    for _ in {1..50}; do [ "$(cat "/proc/$pid/comm")" = sleep ] && break; sleep 0.1; done
+    until [ "$(cat "/proc/$pid/comm")" = sleep ]; do sleep 0.05; done
 }
 running() { [ -d "/proc/$1" ] && ! [[ "$(ps -o stat= -p "$1")" == Z* ]]; }
 

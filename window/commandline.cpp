@@ -5,8 +5,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <standard_descriptors.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -183,15 +182,8 @@ void OnStartupMessage(QtMsgType type, const QMessageLogContext& context, const Q
 
 void KeepClosedStandardDescriptorsClosed()
 {
-    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
-            // The lowest free descriptor is this one. Opened the other way
-            // round, it fails each read or write with EBADF, as the closed one
-            // did; it stays open as long as the program runs.
-            const int standIn = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-            static_cast<void>(standIn);
-        }
-    }
+    // A stand-in that cannot be opened leaves the descriptor closed, which the window can run with.
+    static_cast<void>(morvane::posix::HoldStandardDescriptors());
 }
 
 // The window takes nothing from the command line, not even the window
