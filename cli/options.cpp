@@ -172,7 +172,7 @@ private:
         const std::string shown = Join({"--", spelling.name});
         if (spelling.option != Option::Jobs) {
             if (equals != std::string_view::npos) {
-                return UsageError(Join({"option '", shown, "' takes no value"}));
+                return UsageError(Join({"option '", shown, "' doesn't allow an argument"}));
             }
             return Apply(spelling.option);
         }

@@ -528,7 +528,7 @@ TEST(Filter, KeepNotesAndMessages)
          {"--notes=yes"},
          "",
          "",
-         "morvane-cli: option '--notes' takes no value\n"
+         "morvane-cli: option '--notes' doesn't allow an argument\n"
          "Try 'morvane-cli --help' for more information.\n",
          2},
         {"long-ambiguous",

@@ -627,7 +627,7 @@ usage)
     run '' --not --tr 'p?a=1?x&b='
     expect 'p?a=1\n' 0 '^morvane-cli: address 1: note: Argument 1 loses "\?x" behind a second "\?"\.$'
     run '' --notes=1
-    expect '' 2 "^morvane-cli: option '--notes' takes no value$"
+    expect '' 2 "^morvane-cli: option '--notes' doesn't allow an argument$"
     run '' --version
     grep -q -E '^morvane-cli [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" && [ "$status" = 0 ] || { echo "--version"; exit 1; }
     ;;
