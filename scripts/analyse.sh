@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 fuzz_build=${2:-}
-folders=(conversion posix cli window python tests bench fuzz)
+folders=(conversion posix cli window python web tests bench fuzz)
 mapfile -t sources < <(find "${folders[@]}" -name '*.cpp' -o -name '*.h' | sort)
 
 echo "clang-format: ${#sources[@]} files"
