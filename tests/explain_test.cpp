@@ -419,10 +419,13 @@ TYPED_TEST(Explain, CountsHoldOverLongQueries)
             EXPECT_EQ(report.droppedWithValue, withValue);
             std::size_t lostNoted = 0;
             std::size_t lowerNoted = 0;
+            std::size_t withValueNoted = 0;
             for (const morvane::Note& note : report.notes) {
                 lostNoted += note.kind == InputNote::LostAfterEquals ? note.count : 0;
                 lowerNoted += note.kind == InputNote::LowerCaseEscape ? note.count : 0;
+                withValueNoted += note.kind == InputNote::ValueEndsInEquals ? note.count : 0;
             }
+            EXPECT_EQ(withValueNoted, withValue);
             EXPECT_EQ(lostNoted, mode == Mode::PathForm ? lost : 0);
             EXPECT_EQ(lowerNoted, mode == Mode::PathForm ? lower : 0);
         }
