@@ -149,6 +149,14 @@ TYPED_TEST(Explain, Report)
          {{InputNote::SeveralLines, 0, "\u2029", 2}},
          In::Utf16},
         {"lines-paragraphSeparatorBytes", "p?a=1\u2029q", trim, 1, 0, {}, In::Bytes},
+        // A unit that shares the separators' byte is not one; the first separator found is.
+        {"lines-lineSeparatorBehindSpace",
+         "p?a= \u2020\u2028q\u2029r",
+         trim,
+         1,
+         0,
+         {{InputNote::SeveralLines, 0, "\u2028", 3}},
+         In::Utf16},
         // Spaces and tabs at either end, told apart and counted.
         {"blank-end", "shop?q=shoes ", both, 1, 0, {{InputNote::SpacesAtEnd, 1, " "}}},
         {"blank-endTwo", "shop?q=shoes  ", both, 1, 0, {{InputNote::SpacesAtEnd, 1, "  ", 2}}},
@@ -419,10 +427,13 @@ TYPED_TEST(Explain, CountsHoldOverLongQueries)
             EXPECT_EQ(report.droppedWithValue, withValue);
             std::size_t lostNoted = 0;
             std::size_t lowerNoted = 0;
+            std::size_t withValueNoted = 0;
             for (const morvane::Note& note : report.notes) {
                 lostNoted += note.kind == InputNote::LostAfterEquals ? note.count : 0;
                 lowerNoted += note.kind == InputNote::LowerCaseEscape ? note.count : 0;
+                withValueNoted += note.kind == InputNote::ValueEndsInEquals ? note.count : 0;
             }
+            EXPECT_EQ(withValueNoted, withValue);
             EXPECT_EQ(lostNoted, mode == Mode::PathForm ? lost : 0);
             EXPECT_EQ(lowerNoted, mode == Mode::PathForm ? lower : 0);
         }

@@ -210,81 +210,94 @@ private:
     bool done_ = false;
 };
 
-/// Tells `seen` the later arguments of the input from where `walker` stands, a window at a time: each whose
-/// "&" (or the end of the text) is inside the window is read from the window's masks as the walker would
-/// read it, and one longer than a window by the walker.
+/// Tells `seen` the later arguments of the input from the "&" and "=" masks of each window the trimming
+/// loop reads (see scan::WindowsTold), behind the first argument's "&" at `from`: a window whose arguments
+/// need no note is counted at once, any other told an argument at a time; Done() tells the last one.
 template <typename CharT, typename Observer>
-void TellLaterArguments(scan::Scanner<CharT>& text, Walker<CharT>& walker, Observer& seen)
-{
-    const std::size_t size = text.Size();
-    while (walker.InputAfterFirst()) {
-        std::size_t start = walker.NextStart();
-        std::size_t count = walker.Count();
-        while (start < size) {
-            const scan::Classes masks = text.From(start);
-            const std::size_t reach = text.Reach(start);
-            // The end of the text ends the last argument as an "&" would.
-            std::uint64_t ends =
-                masks.ampersand | (size - start < reach ? std::uint64_t{1} << (size - start) : 0);
-            if (ends == 0) {
-                if (reach == scan::kWindowUnits) {
-                    break;
-                }
-                text.Load(start); // a window from this argument on may hold it
-                continue;
-            }
-            if constexpr (requires { seen.Counted(std::size_t{}, std::size_t{}, std::size_t{}); }) {
-                // Whole windows of arguments counted at once, where the observer needs no more.
-                const auto last = static_cast<std::size_t>(63 - std::countl_zero(ends));
-                const std::uint64_t drops = ends & (masks.equals << 1);
-                std::size_t withValue = 0;
-                for (std::uint64_t left = drops; left != 0; left &= left - 1) {
-                    const auto end = static_cast<std::size_t>(std::countr_zero(left));
-                    const std::uint64_t before = ends & scan::LowBits(end);
-                    const std::size_t first =
-                        before != 0 ? static_cast<std::size_t>(64 - std::countl_zero(before)) : 0;
-                    // An "=" in front of the one that drops it: its value is not empty.
-                    withValue += (masks.equals & scan::LowBits(end - 1) & ~scan::LowBits(first)) != 0 ? 1 : 0;
-                }
-                if (!seen.Detailed(start, start + last, withValue != 0)) {
-                    const auto arguments = static_cast<std::size_t>(std::popcount(ends));
-                    seen.Counted(arguments, static_cast<std::size_t>(std::popcount(drops)), withValue);
-                    count += arguments;
-                    if (start + last == size) {
-                        walker.Resume(size, count, true);
-                        return;
-                    }
-                    start += last + 1;
-                    continue;
-                }
-            }
-            std::size_t from = 0; // of the next argument, from `start`
-            do {
-                const auto end = static_cast<std::size_t>(std::countr_zero(ends));
-                const std::uint64_t question = masks.question & scan::LowBits(end) & ~scan::LowBits(from);
-                Argument argument{++count,     start + from, start + end,
-                                  start + end, start + end,  SurvivesInWindow(masks.equals, from, end),
-                                  false};
-                if (question != 0) {
-                    argument.stop = start + static_cast<std::size_t>(std::countr_zero(question));
-                    argument.endsQuery = true;
-                }
-                seen.Walked(argument);
-                if (start + end == size) {
-                    walker.Resume(size, count, true);
-                    return;
-                }
-                from = end + 1;
-                ends &= ends - 1;
-            } while (ends != 0);
-            start += from;
+class WindowTeller {
+public:
+    WindowTeller(View<CharT> input, std::size_t from, std::size_t count, Observer& seen)
+        : input_(input), start_(from + 1), count_(count), seen_(seen)
+    {
+    }
+
+    [[nodiscard]] scan::WindowsTold Told()
+    {
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports("popcnt")) {
+            return {this, &TakeCounting};
         }
-        walker.Resume(start, count, false);
-        if (Argument argument; walker.Next(argument)) {
-            seen.Walked(argument);
+#endif
+        return {this, &Take};
+    }
+
+    /// The last argument, which the end of the text ends as an "&" would.
+    void Done()
+    {
+        const std::size_t size = input_.size();
+        seen_.Walked({++count_, start_, size, size, size, Survives(input_, start_, size), false});
+    }
+
+private:
+    static void Take(void* self, std::size_t base, std::uint64_t ampersand, std::uint64_t equals)
+    {
+        static_cast<WindowTeller*>(self)->Window(base, ampersand, equals);
+    }
+#if defined(__x86_64__)
+    // The same with the processor's own count of bits, where it has one: the baseline counts them in a call.
+    [[gnu::target("popcnt")]] static void TakeCounting(void* self, std::size_t base, std::uint64_t ampersand,
+                                                       std::uint64_t equals)
+    {
+        static_cast<WindowTeller*>(self)->Window(base, ampersand, equals);
+    }
+#endif
+
+    [[gnu::always_inline]] void Window(std::size_t base, std::uint64_t ampersand, std::uint64_t equals)
+    {
+        if (ampersand == 0) {
+            equalsInside_ = equalsInside_ || equalsBefore_ != 0 || (equals & scan::LowBits(63)) != 0;
+            equalsBefore_ = equals >> 63;
+            return;
+        }
+        // An argument is dropped when the unit in front of its "&" is "=", and has a value when another "="
+        // stands in front of that one: added to the units that are not "&", each other "=" carries up to
+        // the "&" that ends its argument, and so does one of the argument begun in an earlier window.
+        const std::uint64_t drops = ampersand & (equals << 1 | equalsBefore_);
+        const auto last = static_cast<std::size_t>(63 - std::countl_zero(ampersand));
+        const std::uint64_t others = equals & ~(ampersand >> 1);
+        const std::uint64_t carried = (equalsInside_ ? 1 : 0) | (equalsBefore_ & ~ampersand & 1);
+        const std::uint64_t withValues = (~ampersand + others + carried) & drops;
+        const auto withValue = static_cast<std::size_t>(std::popcount(withValues));
+        if (seen_.Detailed(start_, base + last, withValue != 0)) {
+            TellEach(base, ampersand, drops);
+        } else {
+            const auto arguments = static_cast<std::size_t>(std::popcount(ampersand));
+            seen_.Counted(arguments, static_cast<std::size_t>(std::popcount(drops)), withValue);
+            count_ += arguments;
+            start_ = base + last + 1;
+        }
+        equalsInside_ = last < 63 && (equals & ~scan::LowBits(last + 1) & scan::LowBits(63)) != 0;
+        equalsBefore_ = equals >> 63;
+    }
+
+    // Rare: the arguments of a window told one by one.
+    [[gnu::noinline]] void TellEach(std::size_t base, std::uint64_t ampersand, std::uint64_t drops)
+    {
+        for (std::uint64_t left = ampersand; left != 0; left &= left - 1) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(left));
+            const std::size_t end = base + bit;
+            seen_.Walked({++count_, start_, end, end, end, ((drops >> bit) & 1) == 0, false});
+            start_ = end + 1;
         }
     }
-}
+
+    View<CharT> input_;
+    std::size_t start_;         // of the argument not yet ended
+    std::size_t count_;         // of the arguments told
+    bool equalsInside_ = false; // an "=" in that argument in front of the last unit read
+    std::uint64_t equalsBefore_ = 0;
+    Observer& seen_;
+};
 
 /// The failure of a query whose every argument is dropped, told by whether any of them had a value:
 /// over "p?a=&b=" EveryValueEmpty, over "p?a=&t=YQ==" SomeValueEndsInEquals.

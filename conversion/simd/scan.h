@@ -38,13 +38,21 @@ struct Classes {
     bool operator==(const Classes&) const = default;
 };
 
+/// What a trimming shows of each window as it reads it, in order: window(context, base, ampersand, equals)
+/// with the "&" and "=" masks of the units from `base` on, none past the end of the text.
+struct WindowsTold {
+    void* context = nullptr;
+    void (*window)(void* context, std::size_t base, std::uint64_t ampersand, std::uint64_t equals) = nullptr;
+};
+
 /// One instruction set's classifier of 64 units: kernel.bytes("a&b...", masks) sets masks to {special =
 /// 0b010, ...}. The masks are written where they are read from, one word each: returned through a copy,
 /// they were read back in halves before the stores had finished.
 ///
 /// And its trimming of the arguments behind the first, the whole loop compiled into the kernel so that
 /// no window costs a call through it: trimBytes(text, from, size, out, anySurvivor) writes what TrimRuns
-/// (trim_runs.h) gives and returns the end of it.
+/// (trim_runs.h) gives and returns the end of it; the same told, trimBytesTold(..., told), shows `told`
+/// each window's masks.
 struct Kernel {
     std::string_view name;
     void (*bytes)(const char* window, Classes& masks);
@@ -52,6 +60,10 @@ struct Kernel {
     char* (*trimBytes)(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor);
     char16_t* (*trimUtf16)(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
                            bool& anySurvivor);
+    char* (*trimBytesTold)(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor,
+                           const WindowsTold& told);
+    char16_t* (*trimUtf16Told)(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
+                               bool& anySurvivor, const WindowsTold& told);
 };
 
 // Always compiled, whatever the processor: the reference the others are held to.
@@ -95,6 +107,22 @@ CharT* TrimLater(const Kernel& kernel, const CharT* text, std::size_t from, std:
     } else {
         return reinterpret_cast<CharT*>(kernel.trimUtf16(reinterpret_cast<const char16_t*>(text), from, size,
                                                          reinterpret_cast<char16_t*>(out), anySurvivor));
+    }
+}
+
+/// The same, showing `told` each window's masks as the loop reads them.
+template <typename CharT>
+CharT* TrimLaterTold(const Kernel& kernel, const CharT* text, std::size_t from, std::size_t size, CharT* out,
+                     bool& anySurvivor, const WindowsTold& told)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return reinterpret_cast<CharT*>(kernel.trimBytesTold(reinterpret_cast<const char*>(text), from, size,
+                                                             reinterpret_cast<char*>(out), anySurvivor,
+                                                             told));
+    } else {
+        return reinterpret_cast<CharT*>(kernel.trimUtf16Told(reinterpret_cast<const char16_t*>(text), from,
+                                                             size, reinterpret_cast<char16_t*>(out),
+                                                             anySurvivor, told));
     }
 }
 

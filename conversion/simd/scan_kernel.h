@@ -120,8 +120,13 @@ MORVANE_KERNEL_TARGET void ClassifyWindow(const CharT* window, Classes& masks)
 template <typename V>
 constexpr Kernel KernelOf()
 {
-    return {V::kName, &ClassifyWindow<V, char>, &ClassifyWindow<V, char16_t>, &TrimByWindows<V, char>,
-            &TrimByWindows<V, char16_t>};
+    return {V::kName,
+            &ClassifyWindow<V, char>,
+            &ClassifyWindow<V, char16_t>,
+            &TrimByWindows<V, char>,
+            &TrimByWindows<V, char16_t>,
+            &TrimByWindowsTold<V, char>,
+            &TrimByWindowsTold<V, char16_t>};
 }
 
 } // namespace

@@ -50,7 +50,8 @@ void Utf16Into(const char16_t* window, Classes& masks)
 }
 
 template <typename CharT>
-CharT* TrimLaterPortable(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor)
+CharT* TrimLaterPortable(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor,
+                         const WindowsTold* told = nullptr)
 {
     TrimRuns<CharT> runs(text, from, size, anySurvivor);
     Run run;
@@ -64,6 +65,9 @@ CharT* TrimLaterPortable(const CharT* text, std::size_t from, std::size_t size, 
         for (std::size_t k = 0; k < kWindowUnits && base + k < size; ++k) {
             ampersand |= std::uint64_t{text[base + k] == CharT(rules::kAmpersand)} << k;
             equals |= std::uint64_t{text[base + k] == CharT(rules::kEquals)} << k;
+        }
+        if (told != nullptr) {
+            told->window(told->context, base, ampersand, equals);
         }
         runs.Window(base, ampersand, equals);
         while (runs.Next(run)) {
@@ -87,8 +91,20 @@ char16_t* TrimUtf16(const char16_t* text, std::size_t from, std::size_t size, ch
     return TrimLaterPortable(text, from, size, out, anySurvivor);
 }
 
+char* TrimBytesTold(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor,
+                    const WindowsTold& told)
+{
+    return TrimLaterPortable(text, from, size, out, anySurvivor, &told);
+}
+char16_t* TrimUtf16Told(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
+                        bool& anySurvivor, const WindowsTold& told)
+{
+    return TrimLaterPortable(text, from, size, out, anySurvivor, &told);
+}
+
 } // namespace
 
-const Kernel kPortable{"portable", &BytesInto, &Utf16Into, &TrimBytes, &TrimUtf16};
+const Kernel kPortable{"portable", &BytesInto,     &Utf16Into,    &TrimBytes,
+                       &TrimUtf16, &TrimBytesTold, &TrimUtf16Told};
 
 } // namespace morvane::scan

@@ -134,11 +134,15 @@ template <typename V, typename CharT>
 
 // The runs of the full window at `base`; `checked` when the text may end
 // less than a step behind it.
-template <typename V, bool checked, typename CharT>
+template <typename V, bool checked, bool kTold, typename CharT>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
-TrimWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::size_t size, CharT* out)
+TrimWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::size_t size, CharT* out,
+           const WindowsTold* told)
 {
     const TwoMasks masks = AmpersandsAndEquals<V>(text + base);
+    if constexpr (kTold) {
+        told->window(told->context, base, masks.ampersand, masks.equals);
+    }
     runs.Window(base, masks.ampersand, masks.equals);
     Run run;
     while (runs.Next(run)) {
@@ -152,19 +156,21 @@ TrimWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::size
 // window by window. The last window of a text at least a window long is the
 // one that ends with it, its masks shifted past the units already walked;
 // of a shorter text it is read from a copy padded with NUL.
-template <typename V, typename CharT>
-MORVANE_KERNEL_TARGET CharT* TrimByWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out,
-                                           bool& anySurvivor)
+// `told`, where kTold, is shown each window's masks.
+template <typename V, bool kTold, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
+TrimWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor,
+            const WindowsTold* told)
 {
     TrimRuns<CharT> runs(text, from, size, anySurvivor);
     Run run;
     std::size_t base = from + 1;
     // A run ends inside its window, so a step past its end stays in the text.
     for (; base + kWindowUnits + kStep<V, CharT> <= size; base += kWindowUnits) {
-        out = TrimWindow<V, false>(runs, text, base, size, out);
+        out = TrimWindow<V, false, kTold>(runs, text, base, size, out, told);
     }
     for (; base + kWindowUnits <= size; base += kWindowUnits) {
-        out = TrimWindow<V, true>(runs, text, base, size, out);
+        out = TrimWindow<V, true, kTold>(runs, text, base, size, out, told);
     }
     if (base < size) {
         TwoMasks masks{};
@@ -178,6 +184,9 @@ MORVANE_KERNEL_TARGET CharT* TrimByWindows(const CharT* text, std::size_t from, 
             std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
             masks = AmpersandsAndEquals<V>(static_cast<const CharT*>(padded));
         }
+        if constexpr (kTold) {
+            told->window(told->context, base, masks.ampersand, masks.equals);
+        }
         runs.Window(base, masks.ampersand, masks.equals);
         while (runs.Next(run)) {
             out = CopyRun<V>(out, text + run.from, run.length, size - run.from);
@@ -188,6 +197,18 @@ MORVANE_KERNEL_TARGET CharT* TrimByWindows(const CharT* text, std::size_t from, 
     }
     anySurvivor = runs.AnySurvivor();
     return out;
+}
+template <typename V, typename CharT>
+MORVANE_KERNEL_TARGET CharT* TrimByWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out,
+                                           bool& anySurvivor)
+{
+    return TrimWindows<V, false>(text, from, size, out, anySurvivor, nullptr);
+}
+template <typename V, typename CharT>
+MORVANE_KERNEL_TARGET CharT* TrimByWindowsTold(const CharT* text, std::size_t from, std::size_t size,
+                                               CharT* out, bool& anySurvivor, const WindowsTold& told)
+{
+    return TrimWindows<V, true>(text, from, size, out, anySurvivor, &told);
 }
 
 } // namespace

@@ -69,6 +69,29 @@ std::size_t FindUnit(View<CharT> text, CharT unit)
     }
 }
 
+/// The first line or paragraph separator in `text`, or npos, found in one search of the byte their units
+/// share: FindSeparator(u"ab\u2029") -> 2. Each unit that holds that byte is a candidate.
+inline std::size_t FindSeparator(View<char16_t> text)
+{
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size() * sizeof(char16_t);
+    constexpr unsigned char kShared = 0x2028 >> 8;
+    static_assert((0x2029 >> 8) == kShared);
+    for (std::size_t from = 0; from < size;) {
+        const void* const found = std::memchr(bytes + from, kShared, size - from);
+        if (found == nullptr) {
+            return npos;
+        }
+        const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+        const char16_t unit = text[at / sizeof(char16_t)];
+        if (unit == char16_t(0x2028) || unit == char16_t(0x2029)) {
+            return at / sizeof(char16_t);
+        }
+        from = at + 1;
+    }
+    return npos;
+}
+
 inline bool IsBlank(char32_t unit)
 {
     return unit == U' ' || unit == U'\t';
@@ -117,7 +140,7 @@ void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, 
     const View<CharT> lead = input.substr(0, end);
     std::size_t first = FindUnit(lead, CharT('\n'));
     if constexpr (sizeof(CharT) == 2) {
-        first = std::min({first, FindUnit(lead, CharT(0x2028)), FindUnit(lead, CharT(0x2029))});
+        first = std::min(first, FindSeparator(lead));
     }
     if (first != npos) {
         std::size_t lines = 1;

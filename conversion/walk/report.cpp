@@ -89,6 +89,9 @@ public:
         report_.kept += arguments - dropped;
         report_.dropped += dropped;
         report_.droppedWithValue += withValue;
+        if (withValue_ != npos) {
+            report_.notes[withValue_].count += withValue;
+        }
     }
 
     [[gnu::always_inline]] void Wrote(const query::Argument& pair)

@@ -35,12 +35,15 @@ template <typename CharT, typename Observer>
     CharT* at = out + kept;
     bool anySurvivor = first.survives;
     if (first.end < input.size()) {
-        at = scan::TrimLater(kernel, input.data(), first.end, input.size(), at, anySurvivor);
-    }
-    // The kernel writes the later arguments; an observer reads them from the
-    // same walker.
-    if constexpr (Observer::kWatching) {
-        query::TellLaterArguments(text, walker, seen);
+        if constexpr (Observer::kWatching) {
+            // The kernel's loop shows the observer the masks it trims with.
+            query::WindowTeller<CharT, Observer> teller(input, first.end, first.number, seen);
+            const scan::WindowsTold told = teller.Told();
+            at = scan::TrimLaterTold(kernel, input.data(), first.end, input.size(), at, anySurvivor, told);
+            teller.Done();
+        } else {
+            at = scan::TrimLater(kernel, input.data(), first.end, input.size(), at, anySurvivor);
+        }
     }
     if (!anySurvivor) {
         return query::NothingSurvives(text, question, query::Reading::Input);
