@@ -678,6 +678,19 @@ TEST(Filter, MemoryGoesBackAfterALongLineOnEveryNumberOfJobs)
     }
 }
 
+namespace {
+
+// Input that never ends: the same line, as much of it as there is room for.
+Got EndlessLines(char* into, std::size_t room)
+{
+    const std::string_view line = "p?a=1&b=\n";
+    const std::size_t size = std::min(room, line.size());
+    std::copy_n(line.data(), size, into);
+    return Got{size, 0};
+}
+
+} // namespace
+
 TEST(Filter, WriteErrorStopsEveryThread)
 {
     // Endless input: the filter ends only if the failed write stops the reader.
@@ -685,12 +698,7 @@ TEST(Filter, WriteErrorStopsEveryThread)
         SCOPED_TRACE("jobs " + std::to_string(jobs));
         std::string err;
         int writes = 0;
-        const morvane::cli::Streams streams{[](char* into, std::size_t room) {
-                                                const std::string_view line = "p?a=1&b=\n";
-                                                const std::size_t size = std::min(room, line.size());
-                                                std::copy_n(line.data(), size, into);
-                                                return Got{size, 0};
-                                            },
+        const morvane::cli::Streams streams{EndlessLines,
                                             {},
                                             [&writes](std::string_view) { return ++writes > 3 ? ENOSPC : 0; },
                                             [&err](std::string_view bytes) {
@@ -713,12 +721,7 @@ TEST(Filter, OutOfMemoryInAWriteStopsEveryThread)
         SCOPED_TRACE("jobs " + std::to_string(jobs));
         std::string err;
         int writes = 0;
-        const morvane::cli::Streams streams{[](char* into, std::size_t room) {
-                                                const std::string_view line = "p?a=1&b=\n";
-                                                const std::size_t size = std::min(room, line.size());
-                                                std::copy_n(line.data(), size, into);
-                                                return Got{size, 0};
-                                            },
+        const morvane::cli::Streams streams{EndlessLines,
                                             {},
                                             [&writes](std::string_view) {
                                                 if (++writes > 3) {
