@@ -2,15 +2,17 @@
 """Times the page's conversion of a file against morvane-cli --jobs 1 on the same lines, New Mode and
 --trim-only, each kernel of the page, in one run: the repetitions interleaved, the medians compared.
 
-The page is timed as the user waits for it: from the file being chosen to the download being ready (reading
-the file into the module, converting, and the result's Blob made), and its module alone: the time the
-worker spends in its calls that convert, reading excluded. The filter is timed from its start to its exit,
+The page is timed as the user waits for it, once its worker has warmed the module up: from the file being
+chosen to the download being ready (reading the file into the module, converting, and the result's Blob
+made), and its module alone: the time the worker spends in its calls that convert, reading excluded; the
+page's other stages are listed after. The filter is timed from its start to its exit,
 reading the file and writing its output to /dev/shm. The target (50% of the filter) is the module's;
 the wait also holds the browser's reading of the file, which alone takes longer than the filter's run.
 
 Usage: web_vs_cli.py PAGE-FOLDER PATH-TO-morvane-cli [LINES] [REPETITIONS]
 Runs Debian's chromium headless through chromium-driver and python3-selenium (/usr/bin/python3).
 """
+import json
 import os
 import pathlib
 import statistics
@@ -50,7 +52,8 @@ def browser(kernel):
     options.add_argument(f"--user-data-dir={work / ('profile-' + kernel)}")
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.get(f"{(page / 'index.html').as_uri()}?kernel={kernel}")
-    while not driver.execute_script("return document.documentElement.dataset.ready"):
+    # The worker warms the module up when the page starts, before a user could choose a file.
+    while not driver.execute_script("return document.documentElement.dataset.warmed"):
         time.sleep(0.05)
     return driver
 
@@ -63,9 +66,10 @@ def page_seconds(driver, trim_only):
     driver.find_element(By.ID, "file").send_keys(str(source))
     while True:
         measured = driver.execute_script("const link = document.getElementById('download');"
-                                         "return [link.dataset.milliseconds, link.dataset.converting]")
+                                         "return [link.dataset.milliseconds, link.dataset.converting,"
+                                         "        link.dataset.stages]")
         if measured[0]:
-            return float(measured[0]) / 1000, float(measured[1]) / 1000
+            return float(measured[0]) / 1000, float(measured[1]) / 1000, json.loads(measured[2])
         time.sleep(0.01)
 
 
@@ -79,15 +83,18 @@ def cli_seconds(trim_only):
 
 drivers = {kernel: browser(kernel) for kernel in ("simd128", "portable")}
 times = {}
+stages = {}  # the rest of the page's wait, in milliseconds
 try:
     for _ in range(repetitions):
         for trim_only in (False, True):
             form = "trim only" if trim_only else "New Mode"
             times.setdefault(("morvane-cli --jobs 1", form), []).append(cli_seconds(trim_only))
             for kernel, driver in drivers.items():
-                waited, converting = page_seconds(driver, trim_only)
+                waited, converting, each = page_seconds(driver, trim_only)
                 times.setdefault((f"page, {kernel}", form), []).append(waited)
                 times.setdefault((f"  its module, {kernel}", form), []).append(converting)
+                for stage, milliseconds in each.items():
+                    stages.setdefault((kernel, form, stage), []).append(milliseconds)
 finally:
     for driver in drivers.values():
         driver.quit()
@@ -108,4 +115,10 @@ for form in ("New Mode", "trim only"):
             mark = "" if ratio >= target else f"  below {target:.0%}"
             failed = failed or (name == "  its module, simd128" and ratio < target)
         print(f"{name:24} {form:10} {size / median / 1e6:8.1f} {ratio:13.0%}{mark}")
+print("the page's other stages, median milliseconds:")
+for kernel in drivers:
+    for form in ("New Mode", "trim only"):
+        print(f"  {kernel:9} {form:10}", ", ".join(f"{stage} {statistics.median(runs):.1f}"
+                                                  for (each_kernel, each_form, stage), runs in stages.items()
+                                                  if (each_kernel, each_form) == (kernel, form)))
 sys.exit(1 if failed else 0)

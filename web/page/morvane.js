@@ -116,6 +116,19 @@ function convertedName(name) {
 
 let worker = null;
 
+// The worker, made when the page starts: it warms the module up before the first file comes.
+function startWorker() {
+  const source = `${morvaneInstance}\n(${morvaneWorker})();\n`;
+  worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  worker.onmessage = ({ data }) => warmed(data.warmed);
+  worker.postMessage({ module: page.module });
+}
+
+// For the benchmark: the warming rounds' times, once they are over.
+function warmed(rounds) {
+  document.documentElement.dataset.warmed = rounds.map((each) => each.toFixed(1)).join(' ');
+}
+
 // Offers `blob` as a download named `name` through the link `id`.
 function offer(id, blob, name, caption) {
   const link = element(id);
@@ -140,6 +153,7 @@ function fileFinished(file, data) {
   // For the benchmark: the time the user waited, and the module's share of it.
   link.dataset.milliseconds = String(performance.now() - page.started);
   link.dataset.converting = String(data.converting);
+  link.dataset.stages = JSON.stringify(data.stages);
   const list = element('messages');
   list.replaceChildren();
   for (const line of data.messages) {
@@ -170,12 +184,10 @@ function convertFile(file) {
   progress.value = 0;
   progress.hidden = false;
   element('file-status').textContent = `Converting ${file.name}…`;
-  if (!worker) {
-    const source = `${morvaneInstance}\n(${morvaneWorker})();\n`;
-    worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
-  }
   worker.onmessage = ({ data }) => {
-    if (data.progress !== undefined) {
+    if (data.warmed) {
+      warmed(data.warmed);
+    } else if (data.progress !== undefined) {
       progress.value = data.progress;
     } else if (data.done) {
       fileFinished(file, data);
@@ -198,6 +210,7 @@ async function start() {
   const kernel = chosenKernel();
   page.module = await loadModule(kernel);
   await newBoxInstance();
+  startWorker();
   element('kernel').textContent = `Kernel: ${kernel}.`;
   document.documentElement.dataset.kernel = kernel;
   element('trim').addEventListener('click', () => trim());

@@ -33,25 +33,85 @@ async function morvaneInstance(module, page) {
 // converts one, and sends back progress, the result and the messages.
 function morvaneWorker() {
   const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
-  // The bytes read at once: fewer reads cost less, and the module holds about this much. The first pieces are
-  // smaller, so that converting starts soon and the next reads go on meanwhile.
-  const firstPiece = 1 << 20;
-  const piece = 8 << 20;
+  // The file is read in pieces of this size, this many of them asked for ahead: the browser answers several
+  // reads at once about as fast as one, and each has a latency of its own. The first piece is smaller, so
+  // that converting starts soon.
+  const firstPiece = 256 << 10;
+  const piece = 1 << 20;
+  const ahead = 16;
   // The result is gathered into Blobs of about this size: a Blob made costs a call to the browser.
   const resultPart = 16 << 20;
   // The messages the page lists; all of them are in their download.
   const listed = 1000;
 
+  // A few lines of the kinds people clean, converted in each option set when the worker starts. V8 first runs
+  // a module's functions as its baseline compiler made them and recompiles those that run often with its
+  // optimising one, between calls: a file's few long calls would otherwise run mostly in the slower code.
+  const warmingLines = [
+    'https://shop.example.com/item/1?id=7&sort=&q=red%20shoes&page=&f[size]=4&ref=mail',
+    'https://shop.example.com/list?cat=3&f%5Bsize%5D=2&f%5Bbrand%5D=&sort=&page=1',
+    'https://news.example.org/a-story?utm_source=letter&utm_campaign=&fbclid=&id=9',
+    'https://www.example.com/search?q=cheap+flights&lang=en&sid=',
+    'https://cdn.example.net/img/5.jpg?w=640&h=&auto=format%2Ccompress',
+    'https://example.com/p?a=1',
+    'https://example.com/about/team/2',
+    'https://example.com/login?next=%2Fhome&remember',
+    '',
+  ];
+  // Rounds of about this many bytes, until a round takes no less time than the one before, or at most this
+  // many: the optimised code replaces the baseline's in the background, a function at a time.
+  const warmingBytes = 1 << 20;
+  const warmingRounds = 12;
+
+  // The instance that converts files, kept from one file to the next while its memory stays below this (a
+  // memory never shrinks): its code is warm, its memory grown. Its imports call the file's sink.
+  const keptMemory = 64 << 20;
+  let exports = null;
+  let sink = { results() {}, messages() {} };
+  const page = {
+    results: (at, size) => sink.results(at, size),
+    messages: (at, size) => sink.messages(at, size),
+  };
+
+  async function warmUp(module) {
+    const line = new TextEncoder().encode(`${warmingLines.join('\r\n')}\n\0\n`);
+    const bytes = new Uint8Array(Math.ceil(warmingBytes / line.length) * line.length);
+    for (let at = 0; at < bytes.length; at += line.length) {
+      bytes.set(line, at);
+    }
+    exports = await morvaneInstance(module, page);
+    const rounds = [];
+    for (let round = 0; round < warmingRounds; ++round) {
+      const started = performance.now();
+      for (const [pathForm, keep, notes] of [[1, 0, 0], [0, 0, 0], [1, 1, 1], [0, 1, 1]]) {
+        exports.mv_lines_begin(pathForm, keep, notes);
+        const room = exports.mv_lines_room(bytes.length) >>> 0;
+        new Uint8Array(exports.memory.buffer, room, bytes.length).set(bytes);
+        exports.mv_lines_feed(bytes.length, 1);
+      }
+      rounds.push(performance.now() - started);
+      // The optimising compiler's results are taken up between calls.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (round >= 3 && rounds[round] >= 0.95 * rounds[round - 1]) {
+        break;
+      }
+    }
+    return rounds;
+  }
+
   async function convert({ module, file, pathForm, keep, notes }) {
     const results = [];
     let gathered = new Uint8Array(resultPart);
     let used = 0;
+    // For the benchmark: milliseconds waiting for the file's pieces, copying them into the module, gathering
+    // its results, and making the result's Blob.
+    const stages = { reading: 0, copying: 0, results: 0, blobs: 0 };
     const messageBytes = [];
     const messages = [];
     let messageCount = 0;
-    let exports = null;
-    const page = {
+    sink = {
       results(at, size) {
+        const started = performance.now();
         const bytes = new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0);
         if (used + bytes.length > gathered.length) {
           results.push(new Blob([gathered.subarray(0, used)]));
@@ -60,6 +120,7 @@ function morvaneWorker() {
         }
         gathered.set(bytes, used);
         used += bytes.length;
+        stages.results += performance.now() - started;
       },
       messages(at, size) {
         const bytes = new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0);
@@ -71,28 +132,36 @@ function morvaneWorker() {
         messages.push(...lines.slice(0, Math.max(0, listed - messages.length)));
       },
     };
-    // A new instance for each file: one that trapped is never used again.
-    exports = await morvaneInstance(module, page);
+    exports ??= await morvaneInstance(module, page);
     const writtenAt = exports.mv_lines_written() >>> 0;
     let status;
     let converting = 0; // milliseconds in the module
     try {
       exports.mv_lines_begin(pathForm ? 1 : 0, keep ? 1 : 0, notes ? 1 : 0);
       let position = 0;
-      let size = firstPiece;
-      let next = file.slice(0, size).arrayBuffer();
-      for (;;) {
-        const bytes = new Uint8Array(await next);
-        position += bytes.length;
-        const last = position >= file.size || bytes.length === 0;
-        if (!last) {
-          size = Math.min(2 * size, piece);
-          next = file.slice(position, position + size).arrayBuffer();
+      let asked = 0;
+      const reads = [];
+      const ask = () => {
+        while (reads.length < ahead && asked < file.size) {
+          const size = asked === 0 ? firstPiece : piece;
+          reads.push(file.slice(asked, asked + size).arrayBuffer());
+          asked += size;
         }
+      };
+      ask();
+      for (;;) {
+        const waited = performance.now();
+        const bytes = new Uint8Array(reads.length > 0 ? await reads.shift() : 0);
+        stages.reading += performance.now() - waited;
+        position += bytes.length;
+        ask();
+        const last = reads.length === 0;
         // The room first: making it may grow the memory, which detaches the buffer it had.
         const room = exports.mv_lines_room(bytes.length) >>> 0;
+        const copied = performance.now();
         new Uint8Array(exports.memory.buffer, room, bytes.length).set(bytes);
         const started = performance.now();
+        stages.copying += started - copied;
         const fed = exports.mv_lines_feed(bytes.length, last ? 1 : 0);
         converting += performance.now() - started;
         if (!fed || last) {
@@ -107,23 +176,43 @@ function morvaneWorker() {
       }
       // The lines written so far are in the download; the message names the next one.
       const written = new Uint32Array(exports.memory.buffer, writtenAt, 1)[0];
+      // One that trapped is never used again.
       exports = await morvaneInstance(module, page);
       exports.mv_out_of_memory(written);
       status = 2;
     }
+    if (exports.memory.buffer.byteLength > keptMemory) {
+      exports = null;
+    }
+    const blobbing = performance.now();
     results.push(new Blob([gathered.subarray(0, used)]));
+    const result = new Blob(results);
+    stages.blobs += performance.now() - blobbing;
     postMessage({
+      stages,
       done: true,
       status,
       converting,
-      result: new Blob(results),
+      result,
       messages,
       messageCount,
       messageFile: new Blob(messageBytes, { type: 'text/plain' }),
     });
   }
 
+  // The first message brings the module to warm up; each file waits for the one before it.
+  let queue = null;
   self.onmessage = ({ data }) => {
-    convert(data).catch((error) => postMessage({ failed: String(error) }));
+    if (queue === null) {
+      queue = warmUp(data.module).then(
+        (rounds) => postMessage({ warmed: rounds }),
+        () => {
+          exports = null;
+          postMessage({ warmed: [] });
+        },
+      );
+      return;
+    }
+    queue = queue.then(() => convert(data).catch((error) => postMessage({ failed: String(error) })));
   };
 }
