@@ -94,12 +94,22 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
 
 void ConvertLines(std::string_view lines, const Settings& settings, Batch& out)
 {
+    ConvertLines(PaddedView<char>(lines, lines.size()), settings, out);
+}
+
+void ConvertLines(PaddedView<char> padded, const Settings& settings, Batch& out)
+{
+    const std::string_view lines = padded.text();
+    const std::string_view memory = padded.memory();
     const Batch::Mark start = out.Here();
     try {
         bool unended = false;
         // A blank line stays one, only its ending written, as other filters of lines pass it through.
         for (std::string_view rest = lines; !rest.empty();) {
             const Line line = FirstLine(rest);
+            // What follows the line in memory pads it: every line but the last few is read in place.
+            const PaddedView<char> text(memory.substr(static_cast<std::size_t>(rest.data() - lines.data())),
+                                        line.text.size());
             rest.remove_prefix(line.text.size() + line.ending.size());
             ++out.inputs;
             unended = line.ending.empty();
@@ -116,7 +126,7 @@ void ConvertLines(std::string_view lines, const Settings& settings, Batch& out)
             char* const room = out.results.Room(bound > SIZE_MAX - 2 ? SIZE_MAX : bound + 2);
             std::size_t size = 0;
             if (!line.text.empty()) {
-                const auto written = ConvertInto(line.text, settings.mode, room);
+                const auto written = ConvertInto(text, settings.mode, room);
                 if (!written) {
                     SayNoResult(line.text, out.inputs, written.error(), settings, out);
                     out.results.Append(line.ending);
@@ -138,7 +148,7 @@ void ConvertLines(std::string_view lines, const Settings& settings, Batch& out)
         // may run out again, on an earlier line.
         const std::size_t before = out.inputs > start.inputs ? out.inputs - start.inputs - 1 : 0;
         out.BackTo(start);
-        ConvertLines(FirstLines(lines, before), settings, out);
+        ConvertLines(PaddedView<char>(memory, FirstLines(lines, before).size()), settings, out);
         out.outOfMemory = true;
     }
 }

@@ -14,10 +14,11 @@ BlockReader::BlockReader(ReadFunction read, std::size_t blockSize)
 int BlockReader::Next(Block& block)
 {
     // After a line longer than a block, the memory goes back.
-    if (block.bytes.size() > blockSize_ && carried_.size() < blockSize_) {
-        std::string(blockSize_, '\0').swap(block.bytes);
+    if (block.bytes.size() > blockSize_ + kPaddingUnits && carried_.size() < blockSize_) {
+        std::string(blockSize_ + kPaddingUnits, '\0').swap(block.bytes);
     }
-    block.bytes.resize(std::max({block.bytes.size(), blockSize_, carried_.size() + 1}));
+    block.bytes.resize(
+        std::max({block.bytes.size(), blockSize_ + kPaddingUnits, carried_.size() + 1 + kPaddingUnits}));
     std::copy(carried_.begin(), carried_.end(), block.bytes.begin());
     block.size = carried_.size();
     carried_.clear();
@@ -25,11 +26,11 @@ int BlockReader::Next(Block& block)
         std::string().swap(carried_);
     }
     while (!ended_) {
-        if (block.size == block.bytes.size()) {
+        if (block.size + kPaddingUnits == block.bytes.size()) {
             block.bytes.resize(2 * block.bytes.size()); // a line longer than the block
         }
         char* const from = block.bytes.data() + block.size;
-        const Got got = read_(from, block.bytes.size() - block.size);
+        const Got got = read_(from, block.bytes.size() - kPaddingUnits - block.size);
         if (got.error != 0) {
             block.size = 0;
             return got.error;

@@ -3,6 +3,8 @@
 
 #include "io.h"
 
+#include <morvane/conversion.h>
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -43,12 +45,15 @@ struct Line {
 }
 
 /// A buffer of input whose first `size` bytes are whole lines; only the input's last line may lack its LF.
+/// Behind them stay kPaddingUnits bytes that no read fills, so that the lines are converted in place.
 struct Block {
     std::string bytes; // the room read into; its length is kept between uses, so it is not cleared again
     std::size_t size = 0;
 
     /// The lines it holds: {"a\nb\0\0", 4}.Lines() -> "a\nb\0".
     [[nodiscard]] std::string_view Lines() const { return {bytes.data(), size}; }
+    /// The same with the memory behind them: {"a\nb\0\0", 4}.Padded().memory() -> "a\nb\0\0".
+    [[nodiscard]] PaddedView<char> Padded() const { return {bytes, size}; }
 };
 
 /// Reads input into blocks that end at a line end. A block goes out as soon as a read brings a line end,

@@ -1,6 +1,7 @@
 // The filter's parts in process: the line reader at block edges, the
 // options, and the whole filter on several threads against one.
 #include "buffer.h"
+#include "converted.h"
 #include "filter.h"
 #include "io.h"
 #include "line_reader.h"
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -222,6 +224,13 @@ TEST(LineReader, CutsLinesAcrossReadsAndBlocks)
             });
         EXPECT_EQ(error, row.error);
         EXPECT_EQ(lines, row.lines);
+        // However the reads fell, no read fills the padding that each block keeps behind its lines.
+        Pieces again{row.reads, row.error};
+        morvane::cli::BlockReader reader(again.Function(), row.blockSize);
+        morvane::cli::Block block;
+        while (reader.Next(block) == 0 && block.size != 0) {
+            EXPECT_TRUE(block.Padded().padded()) << block.size << " of " << block.bytes.size();
+        }
     }
 }
 
@@ -250,7 +259,7 @@ TEST(LineReader, MemoryGoesBackAfterALongLine)
     EXPECT_EQ(block.size, 1001U);
     ASSERT_EQ(reader.Next(block), 0);
     EXPECT_EQ(block.Lines(), "short\n");
-    EXPECT_LE(block.bytes.size(), 16U);
+    EXPECT_LE(block.bytes.size(), 16U + morvane::kPaddingUnits);
 }
 
 // A conversion writes into Room, beyond its result too; only what Commit keeps is the buffer's, and the next
@@ -612,6 +621,34 @@ std::string MixedLines(std::size_t count)
     }
     text.append("p?last=1&e="); // no ending
     return text;
+}
+
+// Lines read in place give what the same lines in memory of exactly their size give, whatever their padding
+// holds: the last line, with no ending, would change if any of it were read as its text.
+TEST(Filter, PaddingIsNeverReadAsALine)
+{
+    const std::string input = MixedLines(300);
+    const auto exact = std::make_unique<char[]>(input.size());
+    std::copy(input.begin(), input.end(), exact.get());
+    for (const std::string_view padding : {"1&x", "=", "\n&=\n"}) {
+        std::string memory = input;
+        while (memory.size() < input.size() + morvane::kPaddingUnits) {
+            memory.append(padding);
+        }
+        for (const morvane::Mode mode : {morvane::Mode::PathForm, morvane::Mode::TrimOnly}) {
+            SCOPED_TRACE(testing::PrintToString(std::string(padding)) + " mode " +
+                         std::to_string(static_cast<int>(mode)));
+            const morvane::cli::Settings settings{mode, false, false};
+            morvane::cli::Batch alone;
+            morvane::cli::ConvertLines(std::string_view(exact.get(), input.size()), settings, alone);
+            morvane::cli::Batch padded;
+            morvane::cli::ConvertLines(morvane::PaddedView<char>(memory, input.size()), settings, padded);
+            EXPECT_EQ(padded.results.View(), alone.results.View());
+            EXPECT_EQ(padded.texts, alone.texts);
+            EXPECT_EQ(padded.inputs, alone.inputs);
+            EXPECT_EQ(padded.lastLineUnended, alone.lastLineUnended);
+        }
+    }
 }
 
 TEST(Filter, SameOutputOnEveryNumberOfJobs)
