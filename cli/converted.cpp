@@ -104,13 +104,14 @@ void ConvertLines(PaddedView<char> padded, const Settings& settings, Batch& out)
     const Batch::Mark start = out.Here();
     try {
         bool unended = false;
+        LineFeeds feeds(padded);
         // A blank line stays one, only its ending written, as other filters of lines pass it through.
-        for (std::string_view rest = lines; !rest.empty();) {
-            const Line line = FirstLine(rest);
+        for (std::size_t at = 0; at < lines.size();) {
+            const Line line = LineAt(lines, at, feeds.Next());
             // What follows the line in memory pads it: every line but the last few is read in place.
-            const PaddedView<char> text(memory.substr(static_cast<std::size_t>(rest.data() - lines.data())),
+            const PaddedView<char> text(std::string_view(memory.data() + at, memory.size() - at),
                                         line.text.size());
-            rest.remove_prefix(line.text.size() + line.ending.size());
+            at += line.text.size() + line.ending.size();
             ++out.inputs;
             unended = line.ending.empty();
             if (settings.notes) {

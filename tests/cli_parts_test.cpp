@@ -178,6 +178,38 @@ TEST(LineReader, LineEndsAtLfWithTheCrBeforeIt)
     }
 }
 
+// The LFs of some lines found a window at a time: at every offset around a window's edges, from memory that
+// ends with the lines, or goes on with LFs of its own for less than a window or for a whole padding.
+TEST(LineReader, LineFeedsAtEveryOffset)
+{
+    for (const std::size_t size : {0, 1, 2, 63, 64, 65, 127, 128, 129, 200}) {
+        for (const std::size_t every : {1, 2, 7, 63, 64, 65, 300}) {
+            std::string lines(size, 'x');
+            std::vector<std::size_t> expected;
+            for (std::size_t i = every - 1; i < size; i += every) {
+                lines[i] = '\n';
+                expected.push_back(i);
+            }
+            expected.push_back(size);
+            for (const std::size_t behind : {std::size_t{0}, std::size_t{3}, morvane::kPaddingUnits}) {
+                SCOPED_TRACE("size " + std::to_string(size) + ", LF every " + std::to_string(every) + ", " +
+                             std::to_string(behind) + " behind");
+                const std::size_t length = size + behind;
+                const auto memory = std::make_unique<char[]>(std::max<std::size_t>(length, 1));
+                std::copy(lines.begin(), lines.end(), memory.get());
+                std::fill_n(memory.get() + size, behind, '\n');
+                morvane::cli::LineFeeds feeds(morvane::PaddedView<char>({memory.get(), length}, size));
+                std::vector<std::size_t> found;
+                do {
+                    found.push_back(feeds.Next());
+                } while (found.back() != size && found.size() <= size);
+                EXPECT_EQ(found, expected);
+                EXPECT_EQ(feeds.Next(), size); // and so on, once they are all found
+            }
+        }
+    }
+}
+
 struct ReaderRow {
     const char* name;
     std::size_t blockSize;
