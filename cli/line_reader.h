@@ -5,18 +5,13 @@
 
 #include <morvane/conversion.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#elif defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
 
 namespace morvane::cli {
 
@@ -54,44 +49,26 @@ struct Line {
                                 : static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()));
 }
 
-/// Bytes whose LFs one LineFeeds mask stands for.
+/// Bytes whose LFs one mask stands for, bit k for byte k.
 inline constexpr std::size_t kLineFeedWindow = 64;
+/// Masks found at once, of windows one after another.
+inline constexpr std::size_t kLineFeedWindows = 8;
 
-/// The LFs of 64 bytes read in place, bit k for byte k: LineFeedsIn("a\nb\n...") -> 0b1010.
-[[nodiscard]] [[gnu::always_inline]] inline std::uint64_t LineFeedsIn(const char* window)
-{
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    std::uint64_t mask = 0;
-    for (std::size_t part = 0; part < kLineFeedWindow; part += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + part));
-        mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))}
-                << part;
-    }
-    return mask;
-#elif defined(__wasm_simd128__)
-    const v128_t lf = wasm_i8x16_splat('\n');
-    std::uint64_t mask = 0;
-    for (std::size_t part = 0; part < kLineFeedWindow; part += 16) {
-        mask |= std::uint64_t{wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(window + part), lf))} << part;
-    }
-    return mask;
-#else
-    std::uint64_t mask = 0;
-    for (std::size_t k = 0; k < kLineFeedWindow; ++k) {
-        mask |= std::uint64_t{window[k] == '\n'} << k;
-    }
-    return mask;
-#endif
-}
+/// Sets masks[w] to the LFs of the 64 bytes at window + 64 * w, for each of kLineFeedWindows windows read in
+/// place: ("a\nb\n...", masks) -> masks[0] == 0b1010. In the widest vectors this processor has, chosen once.
+using LineFeedsFunction = void (*)(const char* windows, std::uint64_t* masks);
+extern const LineFeedsFunction LineFeedsIn;
 
-/// The LFs of some lines in order, found a window of bytes at a time from a mask of them, each window read
-/// in place where its memory goes on that far: over "a\nb\n" Next() gives 1, 3, then 4, the size.
+/// The LFs of some lines in order, found from masks of them, several windows at a time, each read in place
+/// where its memory goes on that far: over "a\nb\n" Next() gives 1, 3, then 4, the size.
 class LineFeeds {
 public:
-    explicit LineFeeds(PaddedView<char> lines) : memory_(lines.memory()), size_(lines.text().size())
+    explicit LineFeeds(PaddedView<char> lines)
+        : memory_(lines.memory()), size_(lines.text().size()), in_(LineFeedsIn)
     {
-        mask_ = size_ == 0 ? 0 : MaskAt(0);
+        if (Refill()) {
+            mask_ = masks_[0];
+        }
     }
 
     /// The next LF, or the size of the lines when none is left.
@@ -99,10 +76,10 @@ public:
     {
         while (mask_ == 0) {
             base_ += kLineFeedWindow;
-            if (base_ >= size_) {
+            if (++window_ == kLineFeedWindows && !Refill()) {
                 return size_;
             }
-            mask_ = MaskAt(base_);
+            mask_ = masks_[window_];
         }
         const std::size_t lf = base_ + static_cast<std::size_t>(std::countr_zero(mask_));
         mask_ &= mask_ - 1;
@@ -110,26 +87,48 @@ public:
     }
 
 private:
-    // The window at `base` < size_: none of its bits past the lines, whose memory may hold LFs of its own.
-    [[nodiscard]] std::uint64_t MaskAt(std::size_t base) const
+    static constexpr std::size_t kChunk = kLineFeedWindow * kLineFeedWindows;
+
+    // Out of line, so that the loop over the lines keeps its own values in registers: the masks of the
+    // windows from base_, none of their bits past the lines, whose memory may hold LFs of its own; false
+    // once the lines have ended.
+    [[gnu::noinline]] bool Refill()
     {
-        const std::size_t left = size_ - base;
-        if (base + kLineFeedWindow <= memory_.size()) {
-            const std::uint64_t mask = LineFeedsIn(memory_.data() + base);
-            return left >= kLineFeedWindow ? mask : mask & ((std::uint64_t{1} << left) - 1);
+        if (base_ >= size_) {
+            window_ = kLineFeedWindows - 1; // so that every later call ends here too
+            return false;
         }
-        // The end of memory that is not padded: a byte at a time.
-        std::uint64_t mask = 0;
-        for (std::size_t k = 0; k < left; ++k) {
-            mask |= std::uint64_t{memory_[base + k] == '\n'} << k;
+        window_ = 0;
+        if (base_ + kChunk <= memory_.size()) {
+            in_(memory_.data() + base_, masks_);
+        } else {
+            // The end of memory that is not padded: a byte at a time.
+            std::fill_n(masks_, kLineFeedWindows, 0);
+            for (std::size_t k = 0; base_ + k < size_; ++k) {
+                masks_[k / kLineFeedWindow] |= std::uint64_t{memory_[base_ + k] == '\n'}
+                                               << k % kLineFeedWindow;
+            }
         }
-        return mask;
+        if (base_ + kChunk > size_) {
+            for (std::size_t w = 0; w < kLineFeedWindows; ++w) {
+                const std::size_t start = base_ + w * kLineFeedWindow;
+                if (start >= size_) {
+                    masks_[w] = 0;
+                } else if (size_ - start < kLineFeedWindow) {
+                    masks_[w] &= (std::uint64_t{1} << (size_ - start)) - 1;
+                }
+            }
+        }
+        return true;
     }
 
     std::string_view memory_;
     std::size_t size_;
-    std::size_t base_ = 0;
-    std::uint64_t mask_ = 0;
+    LineFeedsFunction in_;
+    std::size_t base_ = 0;   // of the window whose LFs mask_ holds
+    std::size_t window_ = 0; // its place among masks_
+    std::uint64_t mask_ = 0; // the LFs not yet given
+    std::uint64_t masks_[kLineFeedWindows] = {};
 };
 
 /// Where the lines in the `size` bytes at `bytes` end, just past the last LF; nullptr when no line ends

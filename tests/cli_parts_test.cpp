@@ -178,12 +178,13 @@ TEST(LineReader, LineEndsAtLfWithTheCrBeforeIt)
     }
 }
 
-// The LFs of some lines found a window at a time: at every offset around a window's edges, from memory that
-// ends with the lines, or goes on with LFs of its own for less than a window or for a whole padding.
+// The LFs of some lines found a window at a time: at every offset around the edges of a window and of the
+// windows read at once, from memory that ends with the lines, or goes on with LFs of its own for less than a
+// window, for a whole padding, or for more than the windows read at once.
 TEST(LineReader, LineFeedsAtEveryOffset)
 {
-    for (const std::size_t size : {0, 1, 2, 63, 64, 65, 127, 128, 129, 200}) {
-        for (const std::size_t every : {1, 2, 7, 63, 64, 65, 300}) {
+    for (const std::size_t size : {0, 1, 2, 63, 64, 65, 127, 128, 129, 200, 511, 512, 513, 900, 1023, 1500}) {
+        for (const std::size_t every : {1, 2, 7, 63, 64, 65, 300, 513}) {
             std::string lines(size, 'x');
             std::vector<std::size_t> expected;
             for (std::size_t i = every - 1; i < size; i += every) {
@@ -191,7 +192,8 @@ TEST(LineReader, LineFeedsAtEveryOffset)
                 expected.push_back(i);
             }
             expected.push_back(size);
-            for (const std::size_t behind : {std::size_t{0}, std::size_t{3}, morvane::kPaddingUnits}) {
+            for (const std::size_t behind :
+                 {std::size_t{0}, std::size_t{3}, morvane::kPaddingUnits, std::size_t{600}}) {
                 SCOPED_TRACE("size " + std::to_string(size) + ", LF every " + std::to_string(every) + ", " +
                              std::to_string(behind) + " behind");
                 const std::size_t length = size + behind;
