@@ -65,6 +65,6 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
 void ConvertLines(std::string_view lines, const Settings& settings, Batch& out);
 /// The same for lines whose memory goes on behind them, each read in place where kPaddingUnits of it follow:
 /// (PaddedView<char>(block, 8), ...) converts the first 8 bytes of block.
-void ConvertLines(PaddedView<char> lines, const Settings& settings, Batch& out);
+void ConvertLines(PaddedView<char> padded, const Settings& settings, Batch& out);
 
 } // namespace morvane::cli
