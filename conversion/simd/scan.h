@@ -237,12 +237,7 @@ public:
         if (at + kWindowUnits <= loadable_) {
             ClassifyInto(kernel_, units_ + at, classes_);
             if (at + kWindowUnits > text_.size()) {
-                // Read past the end, where padding may hold anything.
-                const std::uint64_t inside = (std::uint64_t{1} << (text_.size() - at)) - 1;
-                classes_.special &= inside;
-                classes_.ampersand &= inside;
-                classes_.question &= inside;
-                classes_.equals &= inside;
+                ClearPastEnd(at);
             }
             return;
         }
@@ -277,6 +272,17 @@ public:
     }
 
 private:
+    // The window at `at` read past the end, where padding may hold anything: only the short texts' windows,
+    // out of line so that the loads of the others stay inlined where they are asked for.
+    [[gnu::noinline]] void ClearPastEnd(std::size_t at)
+    {
+        const std::uint64_t inside = (std::uint64_t{1} << (text_.size() - at)) - 1;
+        classes_.special &= inside;
+        classes_.ampersand &= inside;
+        classes_.question &= inside;
+        classes_.equals &= inside;
+    }
+
     // Out of line: once a call at most, near the end of a long text, and
     // made on every call it cost more than the copies it spares.
     [[gnu::noinline]] void Pad() const
