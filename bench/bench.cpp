@@ -124,6 +124,49 @@ void TrimOnlyInto(benchmark::State& state, const Text& input)
     Into(state, input, morvane::Mode::TrimOnly);
 }
 
+// The same from memory readable past the input's end, as a block of lines is, read in place: appended, and
+// into memory.
+template <typename CharT>
+std::basic_string<CharT> PaddedCopy(const std::basic_string<CharT>& input)
+{
+    return input + std::basic_string<CharT>(morvane::kPaddingUnits, CharT('x'));
+}
+template <typename CharT>
+void BothStagesPadded(benchmark::State& state, const std::basic_string<CharT>& input)
+{
+    const std::basic_string<CharT> memory = PaddedCopy(input);
+    const morvane::PaddedView<CharT> padded(memory, input.size());
+    std::basic_string<CharT> out;
+    if (!morvane::AppendConverted(padded, morvane::Mode::PathForm, out)) {
+        state.SkipWithError("the input has no result");
+        return;
+    }
+    for (auto _ : state) {
+        out.clear();
+        auto appended = morvane::AppendConverted(padded, morvane::Mode::PathForm, out);
+        benchmark::DoNotOptimize(appended);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(CharT)));
+}
+template <typename CharT>
+void BothStagesPaddedInto(benchmark::State& state, const std::basic_string<CharT>& input)
+{
+    const std::basic_string<CharT> memory = PaddedCopy(input);
+    const morvane::PaddedView<CharT> padded(memory, input.size());
+    std::vector<CharT> out(morvane::ConvertedBound(input.size(), morvane::Mode::PathForm));
+    if (!morvane::ConvertInto(padded, morvane::Mode::PathForm, out.data())) {
+        state.SkipWithError("the input has no result");
+        return;
+    }
+    for (auto _ : state) {
+        auto written = morvane::ConvertInto(padded, morvane::Mode::PathForm, out.data());
+        benchmark::DoNotOptimize(written);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(CharT)));
+}
+
 // The same through Convert, which returns a new string each time.
 void Convert(benchmark::State& state, const Text& input, morvane::Mode mode)
 {
@@ -263,6 +306,12 @@ BENCHMARK_CAPTURE(BothStagesInto, typical_bytes, kTypicalBytes);
 BENCHMARK_CAPTURE(BothStagesInto, bracket_keys, kBracketKeys);
 BENCHMARK_CAPTURE(BothStagesInto, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(TrimOnlyInto, dense_1MiB, Dense1MiB())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BothStagesPadded, typical, kTypical);
+BENCHMARK_CAPTURE(BothStagesPadded, typical_bytes, kTypicalBytes);
+BENCHMARK_CAPTURE(BothStagesPadded, bracket_keys, kBracketKeys);
+BENCHMARK_CAPTURE(BothStagesPaddedInto, typical, kTypical);
+BENCHMARK_CAPTURE(BothStagesPaddedInto, typical_bytes, kTypicalBytes);
+BENCHMARK_CAPTURE(BothStagesPaddedInto, bracket_keys, kBracketKeys);
 
 int main(int argc, char** argv)
 {
@@ -332,6 +381,19 @@ int main(int argc, char** argv)
          "BothStagesInto/dense_1MiB", ">=", 0.05},
         {"trim-only into memory, throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
          "TrimOnlyInto/dense_1MiB", ">=", 0.25},
+        // Read in place from padded memory, as the filter reads its lines.
+        {"typical address, padded, appending / copying it", "BothStagesPadded/typical",
+         "CopyToNewString/typical", "<=", 4},
+        {"typical address as bytes, padded, appending / copying it", "BothStagesPadded/typical_bytes",
+         "CopyToNewString/typical_bytes", "<=", 4},
+        {"bracket keys, padded, appending / copying it", "BothStagesPadded/bracket_keys",
+         "CopyToNewString/bracket_keys", "<=", 5},
+        {"typical address, padded, into memory / copying it", "BothStagesPaddedInto/typical",
+         "CopyToNewString/typical", "<=", 4},
+        {"typical address as bytes, padded, into memory / copying it", "BothStagesPaddedInto/typical_bytes",
+         "CopyToNewString/typical_bytes", "<=", 4},
+        {"bracket keys, padded, into memory / copying it", "BothStagesPaddedInto/bracket_keys",
+         "CopyToNewString/bracket_keys", "<=", 5},
         {"dense 8 MiB / dense 1 MiB", "BothStages/dense_8MiB", "BothStages/dense_1MiB", "<=", 9},
         // What the window runs: the same walk with its report recorded.
         {"typical address, Explain / Convert", "Explain/typical", "Convert/typical", "<=", 1.3},

@@ -94,51 +94,71 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
 
 void ConvertLines(std::string_view lines, const Settings& settings, Batch& out)
 {
+    ConvertLines(PaddedView<char>(lines, lines.size()), settings, out);
+}
+
+void ConvertLines(PaddedView<char> padded, const Settings& settings, Batch& out)
+{
+    const std::string_view lines = padded.text();
+    const std::string_view memory = padded.memory();
     const Batch::Mark start = out.Here();
+    // Copied, so that the loop holds them in registers: the results it writes could alias anything.
+    const Settings own = settings;
+    std::size_t number = out.inputs; // of the line being converted
     try {
-        bool unended = false;
+        LineFeeds feeds(padded);
+        // A bound grows with the length, so the room for the longest short line serves every short one:
+        // one call for it, not one a line. The result and the ending go into one room, which the ending,
+        // of at most two bytes, follows; a bound that saturates stays so.
+        const auto roomFor = [&](std::size_t units) {
+            const std::size_t bound = ConvertedBound(units, own.mode);
+            return bound > SIZE_MAX - 2 ? SIZE_MAX : bound + 2;
+        };
+        constexpr std::size_t kShortLine = 256;
+        const std::size_t shortRoom = roomFor(kShortLine);
         // A blank line stays one, only its ending written, as other filters of lines pass it through.
-        for (std::string_view rest = lines; !rest.empty();) {
-            const Line line = FirstLine(rest);
-            rest.remove_prefix(line.text.size() + line.ending.size());
-            ++out.inputs;
-            unended = line.ending.empty();
-            if (settings.notes) {
+        for (std::size_t at = 0; at < lines.size();) {
+            const Line line = LineAt(lines, at, feeds.Next());
+            // What follows the line in memory pads it: every line but the last few is read in place.
+            const PaddedView<char> text(std::string_view(memory.data() + at, memory.size() - at),
+                                        line.text.size());
+            at += line.text.size() + line.ending.size();
+            ++number;
+            if (own.notes) {
                 if (!line.text.empty()) {
-                    ConvertInput(line.text, out.inputs, settings, out);
+                    ConvertInput(line.text, number, own, out);
                 }
                 out.results.Append(line.ending);
                 continue;
             }
-            // The result and the ending go into one room, which the ending, of at most two bytes, follows; a
-            // bound that saturates stays so.
-            const std::size_t bound = ConvertedBound(line.text.size(), settings.mode);
-            char* const room = out.results.Room(bound > SIZE_MAX - 2 ? SIZE_MAX : bound + 2);
+            char* const room =
+                out.results.Room(line.text.size() <= kShortLine ? shortRoom : roomFor(line.text.size()));
             std::size_t size = 0;
             if (!line.text.empty()) {
-                const auto written = ConvertInto(line.text, settings.mode, room);
+                const auto written = ConvertInto(text, own.mode, room);
                 if (!written) {
-                    SayNoResult(line.text, out.inputs, written.error(), settings, out);
+                    SayNoResult(line.text, number, written.error(), own, out);
                     out.results.Append(line.ending);
                     continue;
                 }
                 size = *written;
             }
-            for (std::size_t i = 0; i < line.ending.size(); ++i) {
-                room[size + i] = line.ending[i];
-            }
+            // Both bytes of "\r\n" stored, of which the ending keeps its own: no loop over it.
+            room[size] = line.ending.size() == 2 ? '\r' : '\n';
+            room[size + 1] = '\n';
             out.results.Commit(size + line.ending.size());
         }
+        out.inputs = number;
         if (!lines.empty()) {
-            out.lastLineUnended = unended;
+            out.lastLineUnended = lines.back() != '\n';
         }
     } catch (const std::bad_alloc&) {
         // Nothing half converted may follow the lines before the one that memory ran out on, so those are
         // converted again on their own: rarely needed, and it costs the lines that convert nothing. They
         // may run out again, on an earlier line.
-        const std::size_t before = out.inputs > start.inputs ? out.inputs - start.inputs - 1 : 0;
+        const std::size_t before = number > start.inputs ? number - start.inputs - 1 : 0;
         out.BackTo(start);
-        ConvertLines(FirstLines(lines, before), settings, out);
+        ConvertLines(PaddedView<char>(memory, FirstLines(lines, before).size()), settings, out);
         out.outOfMemory = true;
     }
 }

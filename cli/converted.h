@@ -63,5 +63,8 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
 /// the lines numbered from 1: "p?a=1\r\n\nq" -> "p//a/1\r\n\n" and one for "q". When memory runs out on a
 /// line, out holds the lines before it and says outOfMemory.
 void ConvertLines(std::string_view lines, const Settings& settings, Batch& out);
+/// The same for lines whose memory goes on behind them, each read in place where kPaddingUnits of it follow:
+/// (PaddedView<char>(block, 8), ...) converts the first 8 bytes of block.
+void ConvertLines(PaddedView<char> padded, const Settings& settings, Batch& out);
 
 } // namespace morvane::cli

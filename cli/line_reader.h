@@ -3,7 +3,12 @@
 
 #include "io.h"
 
+#include <morvane/conversion.h>
+
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,17 +27,109 @@ struct Line {
     std::string_view ending; // "\n", "\r\n" or ""
 };
 
+/// The line of `lines` from `start` whose LF is at `lf`, or that has no ending when `lf` is lines.size():
+/// ("a\r\nb", 0, 2) -> {"a", "\r\n"}; ("a\r\nb", 3, 4) -> {"b", ""}.
+[[nodiscard]] [[gnu::always_inline]] inline Line LineAt(std::string_view lines, std::size_t start,
+                                                        std::size_t lf)
+{
+    const char* const from = lines.data() + start;
+    if (lf == lines.size()) {
+        return {{from, lf - start}, {}};
+    }
+    const std::size_t cr = lf != start && lines[lf - 1] == '\r' ? 1 : 0;
+    return {{from, lf - cr - start}, {lines.data() + lf - cr, cr + 1}};
+}
+
 /// The line that `lines` starts with: "a\r\nb" -> {"a", "\r\n"}; "b" -> {"b", ""}.
 [[nodiscard]] inline Line FirstLine(std::string_view lines)
 {
     const void* lf = std::memchr(lines.data(), '\n', lines.size());
-    if (lf == nullptr) {
-        return {lines, {}};
-    }
-    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data());
-    const std::size_t cr = end != 0 && lines[end - 1] == '\r' ? 1 : 0;
-    return {lines.substr(0, end - cr), lines.substr(end - cr, cr + 1)};
+    return LineAt(lines, 0,
+                  lf == nullptr ? lines.size()
+                                : static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()));
 }
+
+/// Bytes whose LFs one mask stands for, bit k for byte k.
+inline constexpr std::size_t kLineFeedWindow = 64;
+/// Masks found at once, of windows one after another.
+inline constexpr std::size_t kLineFeedWindows = 8;
+
+/// Sets masks[w] to the LFs of the 64 bytes at window + 64 * w, for each of kLineFeedWindows windows read in
+/// place: ("a\nb\n...", masks) -> masks[0] == 0b1010. In the widest vectors this processor has, chosen once.
+using LineFeedsFunction = void (*)(const char* windows, std::uint64_t* masks);
+extern const LineFeedsFunction LineFeedsIn;
+
+/// The LFs of some lines in order, found from masks of them, several windows at a time, each read in place
+/// where its memory goes on that far: over "a\nb\n" Next() gives 1, 3, then 4, the size.
+class LineFeeds {
+public:
+    explicit LineFeeds(PaddedView<char> lines)
+        : memory_(lines.memory()), size_(lines.text().size()), in_(LineFeedsIn)
+    {
+        if (Refill()) {
+            mask_ = masks_[0];
+        }
+    }
+
+    /// The next LF, or the size of the lines when none is left.
+    [[nodiscard]] [[gnu::always_inline]] std::size_t Next()
+    {
+        while (mask_ == 0) {
+            base_ += kLineFeedWindow;
+            if (++window_ == kLineFeedWindows && !Refill()) {
+                return size_;
+            }
+            mask_ = masks_[window_];
+        }
+        const std::size_t lf = base_ + static_cast<std::size_t>(std::countr_zero(mask_));
+        mask_ &= mask_ - 1;
+        return lf;
+    }
+
+private:
+    static constexpr std::size_t kChunk = kLineFeedWindow * kLineFeedWindows;
+
+    // Out of line, so that the loop over the lines keeps its own values in registers: the masks of the
+    // windows from base_, none of their bits past the lines, whose memory may hold LFs of its own; false
+    // once the lines have ended.
+    [[gnu::noinline]] bool Refill()
+    {
+        if (base_ >= size_) {
+            window_ = kLineFeedWindows - 1; // so that every later call ends here too
+            return false;
+        }
+        window_ = 0;
+        if (base_ + kChunk <= memory_.size()) {
+            in_(memory_.data() + base_, masks_);
+        } else {
+            // The end of memory that is not padded: a byte at a time.
+            std::fill_n(masks_, kLineFeedWindows, 0);
+            for (std::size_t k = 0; base_ + k < size_; ++k) {
+                masks_[k / kLineFeedWindow] |= std::uint64_t{memory_[base_ + k] == '\n'}
+                                               << k % kLineFeedWindow;
+            }
+        }
+        if (base_ + kChunk > size_) {
+            for (std::size_t w = 0; w < kLineFeedWindows; ++w) {
+                const std::size_t start = base_ + w * kLineFeedWindow;
+                if (start >= size_) {
+                    masks_[w] = 0;
+                } else if (size_ - start < kLineFeedWindow) {
+                    masks_[w] &= (std::uint64_t{1} << (size_ - start)) - 1;
+                }
+            }
+        }
+        return true;
+    }
+
+    std::string_view memory_;
+    std::size_t size_;
+    LineFeedsFunction in_;
+    std::size_t base_ = 0;   // of the window whose LFs mask_ holds
+    std::size_t window_ = 0; // its place among masks_
+    std::uint64_t mask_ = 0; // the LFs not yet given
+    std::uint64_t masks_[kLineFeedWindows] = {};
+};
 
 /// Where the lines in the `size` bytes at `bytes` end, just past the last LF; nullptr when no line ends
 /// there: ("a\nb", 3) -> bytes + 2.
@@ -43,12 +140,15 @@ struct Line {
 }
 
 /// A buffer of input whose first `size` bytes are whole lines; only the input's last line may lack its LF.
+/// Behind them stay kPaddingUnits bytes that no read fills, so that the lines are converted in place.
 struct Block {
     std::string bytes; // the room read into; its length is kept between uses, so it is not cleared again
     std::size_t size = 0;
 
     /// The lines it holds: {"a\nb\0\0", 4}.Lines() -> "a\nb\0".
     [[nodiscard]] std::string_view Lines() const { return {bytes.data(), size}; }
+    /// The same with the memory behind them: {"a\nb\0\0", 4}.Padded().memory() -> "a\nb\0\0".
+    [[nodiscard]] PaddedView<char> Padded() const { return {bytes, size}; }
 };
 
 /// Reads input into blocks that end at a line end. A block goes out as soon as a read brings a line end,

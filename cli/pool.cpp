@@ -79,7 +79,7 @@ Trouble ConvertOnThisThread(BlockReader& reader, const Settings& settings, Outpu
             return {};
         }
         batch.Clear(reader.BlockSize());
-        ConvertLines(block.Lines(), settings, batch);
+        ConvertLines(block.Padded(), settings, batch);
         if (const Trouble trouble = WriteLines(output, batch); trouble.error != 0) {
             return trouble;
         }
@@ -214,7 +214,7 @@ private:
                 ++read_;
                 reading.unlock();
                 slot.batch.Clear(reader_.BlockSize());
-                ConvertLines(slot.block.Lines(), settings_, slot.batch);
+                ConvertLines(slot.block.Padded(), settings_, slot.batch);
                 const std::scoped_lock state(state_);
                 slot.converted = true;
                 if (number == written_) {

@@ -69,6 +69,23 @@ void CheckConversions(const Kernel& kernel, std::basic_string_view<CharT> text, 
         Require(Same(View(into.get(), written.value()), View(slow).substr(before)),
                 "the form into memory writes what the portable kernel writes");
     }
+
+    // Read in place from memory of exactly the text and its padding, the padding holding what the rules
+    // act on, none of which may count.
+    const auto padded = std::make_unique_for_overwrite<CharT[]>(text.size() + kPaddingUnits);
+    if (!text.empty()) {
+        std::memcpy(padded.get(), text.data(), text.size() * sizeof(CharT));
+    }
+    for (std::size_t i = 0; i < kPaddingUnits; ++i) {
+        padded[text.size() + i] = CharT("=&?%[]#5D"[(i + text.size()) % 9]);
+    }
+    const PaddedView<CharT> inPlace(View(padded.get(), text.size() + kPaddingUnits), text.size());
+    const auto writtenInPlace = internal::ConvertIntoWith(kernel, inPlace, mode, into.get());
+    RequireSame(writtenInPlace, expected, "a padded text read in place agrees with the portable kernel");
+    if (writtenInPlace) {
+        Require(Same(View(into.get(), writtenInPlace.value()), View(slow).substr(before)),
+                "a padded text read in place converts as it does unpadded");
+    }
 }
 
 /// The kernel agrees with the portable one on `text`, in its masks and in both modes.

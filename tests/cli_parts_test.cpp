@@ -1,6 +1,7 @@
 // The filter's parts in process: the line reader at block edges, the
 // options, and the whole filter on several threads against one.
 #include "buffer.h"
+#include "converted.h"
 #include "filter.h"
 #include "io.h"
 #include "line_reader.h"
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -176,6 +178,40 @@ TEST(LineReader, LineEndsAtLfWithTheCrBeforeIt)
     }
 }
 
+// The LFs of some lines found a window at a time: at every offset around the edges of a window and of the
+// windows read at once, from memory that ends with the lines, or goes on with LFs of its own for less than a
+// window, for a whole padding, or for more than the windows read at once.
+TEST(LineReader, LineFeedsAtEveryOffset)
+{
+    for (const std::size_t size : {0, 1, 2, 63, 64, 65, 127, 128, 129, 200, 511, 512, 513, 900, 1023, 1500}) {
+        for (const std::size_t every : {1, 2, 7, 63, 64, 65, 300, 513}) {
+            std::string lines(size, 'x');
+            std::vector<std::size_t> expected;
+            for (std::size_t i = every - 1; i < size; i += every) {
+                lines[i] = '\n';
+                expected.push_back(i);
+            }
+            expected.push_back(size);
+            for (const std::size_t behind :
+                 {std::size_t{0}, std::size_t{3}, morvane::kPaddingUnits, std::size_t{600}}) {
+                SCOPED_TRACE("size " + std::to_string(size) + ", LF every " + std::to_string(every) + ", " +
+                             std::to_string(behind) + " behind");
+                const std::size_t length = size + behind;
+                const auto memory = std::make_unique<char[]>(std::max<std::size_t>(length, 1));
+                std::copy(lines.begin(), lines.end(), memory.get());
+                std::fill_n(memory.get() + size, behind, '\n');
+                morvane::cli::LineFeeds feeds(morvane::PaddedView<char>({memory.get(), length}, size));
+                std::vector<std::size_t> found;
+                do {
+                    found.push_back(feeds.Next());
+                } while (found.back() != size && found.size() <= size);
+                EXPECT_EQ(found, expected);
+                EXPECT_EQ(feeds.Next(), size); // and so on, once they are all found
+            }
+        }
+    }
+}
+
 struct ReaderRow {
     const char* name;
     std::size_t blockSize;
@@ -222,6 +258,13 @@ TEST(LineReader, CutsLinesAcrossReadsAndBlocks)
             });
         EXPECT_EQ(error, row.error);
         EXPECT_EQ(lines, row.lines);
+        // However the reads fell, no read fills the padding that each block keeps behind its lines.
+        Pieces again{row.reads, row.error};
+        morvane::cli::BlockReader reader(again.Function(), row.blockSize);
+        morvane::cli::Block block;
+        while (reader.Next(block) == 0 && block.size != 0) {
+            EXPECT_TRUE(block.Padded().padded()) << block.size << " of " << block.bytes.size();
+        }
     }
 }
 
@@ -250,7 +293,7 @@ TEST(LineReader, MemoryGoesBackAfterALongLine)
     EXPECT_EQ(block.size, 1001U);
     ASSERT_EQ(reader.Next(block), 0);
     EXPECT_EQ(block.Lines(), "short\n");
-    EXPECT_LE(block.bytes.size(), 16U);
+    EXPECT_LE(block.bytes.size(), 16U + morvane::kPaddingUnits);
 }
 
 // A conversion writes into Room, beyond its result too; only what Commit keeps is the buffer's, and the next
@@ -612,6 +655,34 @@ std::string MixedLines(std::size_t count)
     }
     text.append("p?last=1&e="); // no ending
     return text;
+}
+
+// Lines read in place give what the same lines in memory of exactly their size give, whatever their padding
+// holds: the last line, with no ending, would change if any of it were read as its text.
+TEST(Filter, PaddingIsNeverReadAsALine)
+{
+    const std::string input = MixedLines(300);
+    const auto exact = std::make_unique<char[]>(input.size());
+    std::copy(input.begin(), input.end(), exact.get());
+    for (const std::string_view padding : {"1&x", "=", "\n&=\n"}) {
+        std::string memory = input;
+        while (memory.size() < input.size() + morvane::kPaddingUnits) {
+            memory.append(padding);
+        }
+        for (const morvane::Mode mode : {morvane::Mode::PathForm, morvane::Mode::TrimOnly}) {
+            SCOPED_TRACE(testing::PrintToString(std::string(padding)) + " mode " +
+                         std::to_string(static_cast<int>(mode)));
+            const morvane::cli::Settings settings{mode, false, false};
+            morvane::cli::Batch alone;
+            morvane::cli::ConvertLines(std::string_view(exact.get(), input.size()), settings, alone);
+            morvane::cli::Batch padded;
+            morvane::cli::ConvertLines(morvane::PaddedView<char>(memory, input.size()), settings, padded);
+            EXPECT_EQ(padded.results.View(), alone.results.View());
+            EXPECT_EQ(padded.texts, alone.texts);
+            EXPECT_EQ(padded.inputs, alone.inputs);
+            EXPECT_EQ(padded.lastLineUnended, alone.lastLineUnended);
+        }
+    }
 }
 
 TEST(Filter, SameOutputOnEveryNumberOfJobs)

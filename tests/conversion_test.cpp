@@ -294,6 +294,15 @@ TYPED_TEST(Conversion, ReadsAndWritesOnlyItsOwnMemory)
             const auto exact = std::make_unique<CharT[]>(text.size());
             std::copy(text.begin(), text.end(), exact.get());
             const View input(exact.get(), text.size());
+            // The same text read in place, from memory that ends where its padding does, which holds what
+            // the rules act on.
+            const auto padded = std::make_unique<CharT[]>(text.size() + morvane::kPaddingUnits);
+            std::copy(text.begin(), text.end(), padded.get());
+            for (std::size_t i = 0; i < morvane::kPaddingUnits; ++i) {
+                padded[text.size() + i] = CharT("=&?%[]5D"[i % 8]);
+            }
+            const morvane::PaddedView<CharT> inPlace(View(padded.get(), text.size() + morvane::kPaddingUnits),
+                                                     text.size());
             for (const morvane::Mode mode : {morvane::Mode::TrimOnly, morvane::Mode::PathForm}) {
                 const auto bound = morvane::ConvertedBound(input.size(), mode);
                 const auto out = std::make_unique<CharT[]>(bound);
@@ -303,8 +312,41 @@ TYPED_TEST(Conversion, ReadsAndWritesOnlyItsOwnMemory)
                                               : Converted(written.error());
                 ASSERT_TRUE(SameResult(got, morvane::step_by_step::Convert(input, mode)))
                     << "mode " << static_cast<int>(mode);
+                const auto writtenInPlace = morvane::ConvertInto(inPlace, mode, out.get());
+                const Converted gotInPlace =
+                    writtenInPlace ? Converted(typename TestFixture::Text(out.get(), *writtenInPlace))
+                                   : Converted(writtenInPlace.error());
+                ASSERT_TRUE(SameResult(gotInPlace, morvane::step_by_step::Convert(input, mode)))
+                    << "mode " << static_cast<int>(mode) << ", padded";
             }
         }
+    }
+}
+
+// What a padded view holds and whether it is read in place: padded only with a whole kPaddingUnits behind
+// its text, and never longer than its memory.
+TEST(PaddedView, TextAndPadding)
+{
+    const std::string memory = "p?a=1&" + std::string(morvane::kPaddingUnits, '&');
+    struct Row {
+        std::size_t memory;
+        std::size_t units;
+        std::string_view text;
+        bool padded;
+    };
+    const Row rows[] = {
+        {memory.size(), 6, "p?a=1&", true},
+        {memory.size(), 5, "p?a=1", true},
+        {memory.size() - 1, 6, "p?a=1&", false},
+        {6, 6, "p?a=1&", false},
+        {3, 6, "p?a", false},
+        {0, 0, "", false},
+    };
+    for (const Row& row : rows) {
+        const morvane::PaddedView<char> view(std::string_view(memory).substr(0, row.memory), row.units);
+        EXPECT_EQ(view.text(), row.text) << row.memory << ", " << row.units;
+        EXPECT_EQ(view.memory().size(), row.memory) << row.memory << ", " << row.units;
+        EXPECT_EQ(view.padded(), row.padded) << row.memory << ", " << row.units;
     }
 }
 

@@ -157,6 +157,21 @@ TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)
                 ASSERT_TRUE(SameResult(Appended(written, Text(into.data(), into.size()), 0), slow))
                     << where << ", into memory";
                 ASSERT_EQ(View(into.data() + bound, kFence), Text(kFence, TypeParam('#'))) << where;
+                // Read in place from memory whose padding holds every character the rules act on: none
+                // of it may be read as text.
+                Text memory = text;
+                for (std::size_t i = 0; i < morvane::kPaddingUnits; ++i) {
+                    memory.push_back(TypeParam("=&?%[]#5D"[i % 9]));
+                }
+                const morvane::PaddedView<TypeParam> padded(memory, text.size());
+                const auto paddedInto =
+                    morvane::internal::ConvertIntoWith(*kernel, padded, mode, into.data());
+                ASSERT_TRUE(SameResult(Appended(paddedInto, Text(into.data(), into.size()), 0), slow))
+                    << where << ", padded, into memory";
+                Text paddedOut(3, TypeParam('o'));
+                const auto paddedAppended =
+                    morvane::internal::AppendConvertedWith(*kernel, padded, mode, paddedOut);
+                ASSERT_TRUE(SameResult(Appended(paddedAppended, paddedOut, 3), slow)) << where << ", padded";
             }
         }
     }

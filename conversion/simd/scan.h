@@ -29,6 +29,10 @@ inline constexpr std::size_t kRunStepBytes = 16;
 /// Units a run copied from inside one window reads from the window's start, in either code unit.
 inline constexpr std::size_t kWindowReadUnits = kWindowUnits + kRunStepBytes;
 
+/// Units past a text's end that a Scanner reads in place when its memory is readable that far: a window or
+/// a run copy from its last unit.
+inline constexpr std::size_t kPaddedReadUnits = kWindowReadUnits;
+
 /// Bit k of a mask stands for unit k of the window: "a&b=" -> ampersand == 0b0010, special == 0b1010.
 struct Classes {
     std::uint64_t special = 0;   // any of rules::kLookedFor
@@ -138,15 +142,26 @@ Classes Classify(const Kernel& kernel, const CharT* window)
 /// A text read a window at a time with no length check: every load reads a whole window inside the text,
 /// the last one shifted so that its first bit stands for the unit asked about, and a text shorter than a
 /// window is read from a copy padded with NUL (none of the characters looked for); of a longer text the
-/// last window is copied so when a run copy that reads beyond its end first needs it. The masks of the window
-/// last loaded serve every question about the units it holds: Scanner(k, "ab=c&").Next(0, &Classes::special)
-/// -> 2.
+/// last window is copied so when a run copy that reads beyond its end first needs it. A text whose memory
+/// is readable kPaddedReadUnits past its end is read in place throughout, by run copies and by the windows
+/// of a short text, whose bits past the end are cleared. The masks of the window last loaded serve every
+/// question about the units it holds: Scanner(k, "ab=c&").Next(0, &Classes::special) -> 2.
 template <typename CharT>
 class Scanner {
 public:
-    Scanner(const Kernel& kernel, View<CharT> text) : kernel_(kernel), text_(text)
+    /// `readablePast`: units of memory behind the text that may be read, whatever they hold.
+    Scanner(const Kernel& kernel, View<CharT> text, std::size_t readablePast = 0)
+        : kernel_(kernel), text_(text)
     {
-        if (text.size() < kWindowUnits) {
+        if (readablePast >= kPaddedReadUnits) {
+            // Nothing is copied: a copy's stores would stall the first loads of it.
+            units_ = text.data();
+            readable_ = text.size() + kPaddedReadUnits;
+            // A window that reaches past the end is the text's last, shifted, where the text has one: a load
+            // across the end into the padding was measured slower than the shift.
+            loadable_ = text.size() >= kWindowUnits ? text.size() : readable_;
+            paddedStart_ = text.size();
+        } else if (text.size() < kWindowUnits) {
             // Copied once, and read only after the copy has long been
             // written: a load right behind the stores that fill its bytes
             // waits for them.
@@ -156,11 +171,13 @@ public:
             }
             units_ = short_;
             readable_ = 2 * kWindowUnits;
+            loadable_ = readable_;
         } else {
             paddedStart_ = text.size() - std::min(text.size(), kPaddedUnits);
             padded_ = false;
             units_ = text.data();
             readable_ = text.size();
+            loadable_ = readable_;
         }
     }
     Scanner(const Scanner&) = delete;
@@ -217,12 +234,15 @@ public:
     {
         assert(at < text_.size());
         base_ = at;
-        if (at + kWindowUnits <= readable_) {
+        if (at + kWindowUnits <= loadable_) {
             ClassifyInto(kernel_, units_ + at, classes_);
+            if (at + kWindowUnits > text_.size()) {
+                ClearPastEnd(at);
+            }
             return;
         }
         // The text's last window, shifted: no bit stands past its end.
-        const std::size_t last = readable_ - kWindowUnits;
+        const std::size_t last = loadable_ - kWindowUnits;
         ClassifyInto(kernel_, units_ + last, classes_);
         const std::size_t shift = at - last;
         classes_.special >>= shift;
@@ -252,6 +272,17 @@ public:
     }
 
 private:
+    // The window at `at` read past the end, where padding may hold anything: only the short texts' windows,
+    // out of line so that the loads of the others stay inlined where they are asked for.
+    [[gnu::noinline]] void ClearPastEnd(std::size_t at)
+    {
+        const std::uint64_t inside = (std::uint64_t{1} << (text_.size() - at)) - 1;
+        classes_.special &= inside;
+        classes_.ampersand &= inside;
+        classes_.question &= inside;
+        classes_.equals &= inside;
+    }
+
     // Out of line: once a call at most, near the end of a long text, and
     // made on every call it cost more than the copies it spares.
     [[gnu::noinline]] void Pad() const
@@ -272,6 +303,7 @@ private:
     View<CharT> text_;
     const CharT* units_ = nullptr;
     std::size_t readable_ = 0;
+    std::size_t loadable_ = 0; // as far as a window is classified in place
     // The padded copy is made the first time a reader needs it.
     mutable CharT short_[kShortUnits];
     std::size_t paddedStart_ = 0;

@@ -11,32 +11,56 @@
 namespace morvane {
 namespace {
 
+// Units behind a padded view's text that the walk may read: none unless it is padded.
 template <typename CharT>
-Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& out)
+std::size_t ReadablePast(PaddedView<CharT> input)
+{
+    return input.padded() ? kPaddingUnits : 0;
+}
+
+template <typename CharT>
+Result<std::size_t> AppendPathForm(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& out,
+                                   std::size_t readablePast)
 {
     query::Unobserved none;
-    return walk::PathForm<Writer<CharT>>(kernel, input, out, none);
+    return walk::PathForm<Writer<CharT>>(kernel, input, out, none, readablePast);
 }
 
 // Straight into the caller's memory, which ConvertedBound bounds.
 template <typename CharT>
-Result<std::size_t> PathFormInto(const scan::Kernel& kernel, View<CharT> input, CharT* out)
+Result<std::size_t> PathFormInto(const scan::Kernel& kernel, View<CharT> input, CharT* out,
+                                 std::size_t readablePast)
 {
     query::Unobserved none;
-    return walk::PathForm<Direct<CharT>>(kernel, input, out, none);
+    return walk::PathForm<Direct<CharT>>(kernel, input, out, none, readablePast);
 }
 
 template <typename CharT>
-Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, CharT* out)
+Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, CharT* out,
+                             std::size_t readablePast = 0)
 {
-    return mode == Mode::TrimOnly ? walk::TrimInto(kernel, input, out) : PathFormInto(kernel, input, out);
+    if (mode == Mode::PathForm) {
+        return PathFormInto(kernel, input, out, readablePast);
+    }
+    if (readablePast == 0) {
+        return walk::TrimInto(kernel, input, out);
+    }
+    query::Unobserved none;
+    return walk::TrimInto(kernel, input, out, none, readablePast);
 }
 
 template <typename CharT>
-Result<std::size_t> AppendWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, Text<CharT>& out)
+Result<std::size_t> AppendWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, Text<CharT>& out,
+                               std::size_t readablePast = 0)
 {
-    return mode == Mode::TrimOnly ? walk::AppendTrimmed(kernel, input, out)
-                                  : AppendPathForm(kernel, input, out);
+    if (mode == Mode::PathForm) {
+        return AppendPathForm(kernel, input, out, readablePast);
+    }
+    if (readablePast == 0) {
+        return walk::AppendTrimmed(kernel, input, out);
+    }
+    query::Unobserved none;
+    return walk::AppendTrimmed(kernel, input, out, none, readablePast);
 }
 
 template <typename CharT>
@@ -65,6 +89,8 @@ Result<Text<CharT>> ConsumeAndConvert(Text<CharT>&& input, Mode mode)
 // form's, in either code unit.
 static_assert(kScratchUnits * sizeof(char) >= scan::kTrimSlackBytes);
 static_assert(kScratchUnits * sizeof(char) >= scan::kRunStepBytes);
+// A padded text is read in place as far as the walk reads past its end.
+static_assert(kPaddingUnits >= scan::kPaddedReadUnits);
 
 } // namespace
 
@@ -81,6 +107,14 @@ Result<std::size_t> ConvertInto(std::u16string_view input, Mode mode, char16_t* 
 {
     return IntoWith(scan::Active(), input, mode, out);
 }
+Result<std::size_t> ConvertInto(PaddedView<char> input, Mode mode, char* out)
+{
+    return IntoWith(scan::Active(), input.text(), mode, out, ReadablePast(input));
+}
+Result<std::size_t> ConvertInto(PaddedView<char16_t> input, Mode mode, char16_t* out)
+{
+    return IntoWith(scan::Active(), input.text(), mode, out, ReadablePast(input));
+}
 Result<std::size_t> internal::ConvertIntoWith(const scan::Kernel& kernel, std::string_view input, Mode mode,
                                               char* out)
 {
@@ -90,6 +124,16 @@ Result<std::size_t> internal::ConvertIntoWith(const scan::Kernel& kernel, std::u
                                               Mode mode, char16_t* out)
 {
     return IntoWith(kernel, input, mode, out);
+}
+Result<std::size_t> internal::ConvertIntoWith(const scan::Kernel& kernel, PaddedView<char> input, Mode mode,
+                                              char* out)
+{
+    return IntoWith(kernel, input.text(), mode, out, ReadablePast(input));
+}
+Result<std::size_t> internal::ConvertIntoWith(const scan::Kernel& kernel, PaddedView<char16_t> input,
+                                              Mode mode, char16_t* out)
+{
+    return IntoWith(kernel, input.text(), mode, out, ReadablePast(input));
 }
 
 Result<std::size_t> internal::AppendConvertedWith(const scan::Kernel& kernel, std::string_view input,
@@ -102,6 +146,16 @@ Result<std::size_t> internal::AppendConvertedWith(const scan::Kernel& kernel, st
 {
     return AppendWith(kernel, input, mode, out);
 }
+Result<std::size_t> internal::AppendConvertedWith(const scan::Kernel& kernel, PaddedView<char> input,
+                                                  Mode mode, std::string& out)
+{
+    return AppendWith(kernel, input.text(), mode, out, ReadablePast(input));
+}
+Result<std::size_t> internal::AppendConvertedWith(const scan::Kernel& kernel, PaddedView<char16_t> input,
+                                                  Mode mode, std::u16string& out)
+{
+    return AppendWith(kernel, input.text(), mode, out, ReadablePast(input));
+}
 
 Result<std::size_t> AppendConverted(std::string_view input, Mode mode, std::string& out)
 {
@@ -110,6 +164,14 @@ Result<std::size_t> AppendConverted(std::string_view input, Mode mode, std::stri
 Result<std::size_t> AppendConverted(std::u16string_view input, Mode mode, std::u16string& out)
 {
     return AppendWith(scan::Active(), input, mode, out);
+}
+Result<std::size_t> AppendConverted(PaddedView<char> input, Mode mode, std::string& out)
+{
+    return AppendWith(scan::Active(), input.text(), mode, out, ReadablePast(input));
+}
+Result<std::size_t> AppendConverted(PaddedView<char16_t> input, Mode mode, std::u16string& out)
+{
+    return AppendWith(scan::Active(), input.text(), mode, out, ReadablePast(input));
 }
 
 Result<std::string> Convert(std::string_view input, Mode mode)

@@ -17,6 +17,10 @@ namespace morvane::internal {
                                                       Mode mode, std::string& out);
 [[nodiscard]] Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, std::u16string_view input,
                                                       Mode mode, std::u16string& out);
+[[nodiscard]] Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, PaddedView<char> input,
+                                                      Mode mode, std::string& out);
+[[nodiscard]] Result<std::size_t> AppendConvertedWith(const scan::Kernel& kernel, PaddedView<char16_t> input,
+                                                      Mode mode, std::u16string& out);
 
 /// ConvertedBound counted in `Size`, SIZE's most where it does not fit: BoundOf<std::uint32_t>(1 << 30,
 /// PathForm) -> 4294967295, not a count that wrapped round.
@@ -40,6 +44,10 @@ template <typename Size>
 [[nodiscard]] Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::string_view input,
                                                   Mode mode, char* out);
 [[nodiscard]] Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, std::u16string_view input,
+                                                  Mode mode, char16_t* out);
+[[nodiscard]] Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, PaddedView<char> input,
+                                                  Mode mode, char* out);
+[[nodiscard]] Result<std::size_t> ConvertIntoWith(const scan::Kernel& kernel, PaddedView<char16_t> input,
                                                   Mode mode, char16_t* out);
 
 } // namespace morvane::internal

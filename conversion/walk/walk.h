@@ -12,12 +12,13 @@
 namespace morvane::walk {
 
 /// The first stage into memory with room for ConvertedBound(input.size(), TrimOnly) units; `seen` is told
-/// the query and every argument: (k, "p?a=1&b=", out, seen) -> 5, out starts "p?a=1".
+/// the query and every argument; `readablePast` units behind the input may be read: (k, "p?a=1&b=", out,
+/// seen) -> 5, out starts "p?a=1".
 template <typename CharT, typename Observer>
 [[nodiscard]] Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out,
-                                           Observer& seen)
+                                           Observer& seen, std::size_t readablePast = 0)
 {
-    scan::Scanner<CharT> text(kernel, input);
+    scan::Scanner<CharT> text(kernel, input, readablePast);
     std::size_t question = 0;
     if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
         return *none;
@@ -55,24 +56,27 @@ template <typename CharT, typename Observer>
 /// "...p?a=1".
 template <typename CharT, typename Observer>
 [[nodiscard]] [[gnu::always_inline]] inline Result<std::size_t>
-AppendTrimmed(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& trimmed, Observer& seen)
+AppendTrimmed(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& trimmed, Observer& seen,
+              std::size_t readablePast = 0)
 {
     // Written straight into the string, made long enough once and cut back:
     // filling the room with zeros first costs less than writing the result
     // through a block and copying it again.
     const std::size_t start = trimmed.size();
     trimmed.resize(start + ConvertedBound(input.size(), Mode::TrimOnly));
-    const auto written = TrimInto(kernel, input, trimmed.data() + start, seen);
+    const auto written = TrimInto(kernel, input, trimmed.data() + start, seen, readablePast);
     trimmed.resize(start + written.value_or(0));
     return written;
 }
 
-/// Both stages, writing through `Out` made on `place` (a string or memory), behind its address part.
+/// Both stages, writing through `Out` made on `place` (a string or memory), behind its address part;
+/// `readablePast` units behind the input may be read.
 template <typename Out, typename CharT, typename Place, typename Observer>
 [[nodiscard]] [[gnu::always_inline]] inline Result<std::size_t>
-PathForm(const scan::Kernel& kernel, View<CharT> input, Place& place, Observer& seen)
+PathForm(const scan::Kernel& kernel, View<CharT> input, Place& place, Observer& seen,
+         std::size_t readablePast = 0)
 {
-    scan::Scanner<CharT> text(kernel, input);
+    scan::Scanner<CharT> text(kernel, input, readablePast);
     std::size_t question = 0;
     if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
         return *none;

@@ -53,6 +53,36 @@ extern template class Trimmed<char16_t>;
 /// What the second stage does: TrimOnly stops after trimming, PathForm is New Mode.
 enum class Mode { TrimOnly, PathForm };
 
+/// Units past its end that a PaddedView's memory must be readable for the conversion to read it in place,
+/// whatever they hold: PaddedView<char>(memory, 5).padded() -> true for a memory of 5 + kPaddingUnits bytes.
+inline constexpr std::size_t kPaddingUnits = 128;
+
+/// A text in memory that may be readable past its end, as the rest of a block of lines or a buffer made
+/// larger is: what lies there is never read as text, and never changes the result. With kPaddingUnits of it,
+/// the conversion loads whole blocks of units where the text ends instead of copying its tail:
+/// PaddedView<char>("ab&c", 2).text() -> "ab".
+template <typename CharT>
+class PaddedView {
+public:
+    /// The first `units` of `memory` (all of it, if it is shorter), the rest of it readable past them:
+    /// PaddedView<char>("ab&c", 2).memory() -> "ab&c".
+    constexpr PaddedView(std::basic_string_view<CharT> memory, std::size_t units)
+        : memory_(memory), size_(units < memory.size() ? units : memory.size())
+    {
+    }
+    /// The text alone: PaddedView<char>("ab&c", 2).text() -> "ab".
+    [[nodiscard]] constexpr std::basic_string_view<CharT> text() const { return memory_.substr(0, size_); }
+    /// The text and what may be read past it: PaddedView<char>("ab&c", 2).memory() -> "ab&c".
+    [[nodiscard]] constexpr std::basic_string_view<CharT> memory() const { return memory_; }
+    /// Whether kPaddingUnits past the text are readable, so that it is read in place:
+    /// PaddedView<char>("ab&c", 2).padded() -> false.
+    [[nodiscard]] constexpr bool padded() const { return memory_.size() - size_ >= kPaddingUnits; }
+
+private:
+    std::basic_string_view<CharT> memory_;
+    std::size_t size_;
+};
+
 // Each operation comes in one overload per code unit, sharing one
 // implementation.
 
@@ -76,6 +106,14 @@ inline constexpr std::size_t kScratchUnits = 64;
 /// ConvertInto("page?a=1&b=", Mode::PathForm, out) -> 9, out starts with "page//a/1".
 [[nodiscard]] Result<std::size_t> ConvertInto(std::string_view input, Mode mode, char* out);
 [[nodiscard]] Result<std::size_t> ConvertInto(std::u16string_view input, Mode mode, char16_t* out);
+/// The same from a padded text, read in place where it is padded(); the same result as from its text():
+/// ConvertInto(PaddedView<char>(block, 11), Mode::PathForm, out) -> 9 for a block starting "page?a=1&b=".
+[[nodiscard]] Result<std::size_t> ConvertInto(PaddedView<char> input, Mode mode, char* out);
+[[nodiscard]] Result<std::size_t> ConvertInto(PaddedView<char16_t> input, Mode mode, char16_t* out);
+/// AppendConverted from a padded text, read in place where it is padded(): AppendConverted(PaddedView<char>(
+/// block, 11), Mode::PathForm, out) -> 9, out == "...page//a/1" for a block starting "page?a=1&b=".
+[[nodiscard]] Result<std::size_t> AppendConverted(PaddedView<char> input, Mode mode, std::string& out);
+[[nodiscard]] Result<std::size_t> AppendConverted(PaddedView<char16_t> input, Mode mode, std::u16string& out);
 /// The same as Convert, freeing the input once it is converted, for huge inputs:
 /// ConvertConsuming(std::move(text), mode).
 [[nodiscard]] Result<std::string> ConvertConsuming(std::string&& input, Mode mode);
