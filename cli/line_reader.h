@@ -49,14 +49,14 @@ struct Line {
                                 : static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()));
 }
 
-/// Bytes whose LFs one mask stands for, bit k for byte k.
+/// Bytes whose LFs one mask stands for, bit k for byte k: a window of the conversion's kernels.
 inline constexpr std::size_t kLineFeedWindow = 64;
 /// Masks found at once, of windows one after another.
 inline constexpr std::size_t kLineFeedWindows = 8;
 
-/// Sets masks[w] to the LFs of the 64 bytes at window + 64 * w, for each of kLineFeedWindows windows read in
-/// place: ("a\nb\n...", masks) -> masks[0] == 0b1010. In the widest vectors this processor has, chosen once.
-using LineFeedsFunction = void (*)(const char* windows, std::uint64_t* masks);
+/// Sets masks[w] to the LFs of the kLineFeedWindow bytes at windows + kLineFeedWindow * w, for each of
+/// `count` windows read in place: ("a\nb\n...", 1, masks) -> masks[0] == 0b1010. The conversion's own kernel.
+using LineFeedsFunction = void (*)(const char* windows, std::size_t count, std::uint64_t* masks);
 extern const LineFeedsFunction LineFeedsIn;
 
 /// The LFs of some lines in order, found from masks of them, several windows at a time, each read in place
@@ -100,7 +100,7 @@ private:
         }
         window_ = 0;
         if (base_ + kChunk <= memory_.size()) {
-            in_(memory_.data() + base_, masks_);
+            in_(memory_.data() + base_, kLineFeedWindows, masks_);
         } else {
             // The end of memory that is not padded: a byte at a time.
             std::fill_n(masks_, kLineFeedWindows, 0);

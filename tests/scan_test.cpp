@@ -219,6 +219,40 @@ TYPED_TEST(Kernels, KeysNeedLiteralPassesOnlyWhereAJoinCanHappen)
 }
 
 // MORVANE_KERNEL picks the kernel, so that each one can run the whole suite.
+// The LFs of windows read one after another: by hand for the portable kernel, then every kernel against it
+// on random bytes, with the units next to an LF that a loose compare would take for one.
+TEST(LineFeeds, EveryKernelMarksEachLineFeed)
+{
+    std::string windows(3 * kWindowUnits, 'x');
+    for (const std::size_t k : {0, 1, 31, 32, 63, 64, 100, 191}) {
+        windows[k] = '\n';
+    }
+    windows[2] = '\r';
+    windows[65] = '\x8a';
+    windows[66] = '\0';
+    std::uint64_t masks[3] = {};
+    morvane::scan::kPortable.lineFeeds(windows.data(), 3, masks);
+    EXPECT_EQ(masks[0], 0x8000000180000003U);
+    EXPECT_EQ(masks[1], 0x0000001000000001U);
+    EXPECT_EQ(masks[2], 0x8000000000000000U);
+
+    const std::string_view alphabet("\n\r\x8a\0\x0b\tx", 7);
+    std::mt19937 random(10);
+    std::string bytes(8 * kWindowUnits, 'x');
+    for (int round = 0; round < 2000; ++round) {
+        const unsigned density = 1 + round % 8;
+        std::generate(bytes.begin(), bytes.end(),
+                      [&] { return random() % density == 0 ? alphabet[random() % alphabet.size()] : 'x'; });
+        std::uint64_t expected[8] = {};
+        morvane::scan::kPortable.lineFeeds(bytes.data(), 8, expected);
+        for (const Kernel* kernel : morvane::scan::Supported()) {
+            std::uint64_t got[8] = {};
+            kernel->lineFeeds(bytes.data(), 8, got);
+            ASSERT_TRUE(std::equal(got, got + 8, expected)) << kernel->name << ", round " << round;
+        }
+    }
+}
+
 TEST(Dispatch, ForcedKernelIsTheActiveOne)
 {
     const auto supported = morvane::scan::Supported();

@@ -68,6 +68,9 @@ struct Kernel {
                            const WindowsTold& told);
     char16_t* (*trimUtf16Told)(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
                                bool& anySurvivor, const WindowsTold& told);
+    // The LFs of `count` windows of bytes one after another, a mask each, bit k for unit k: where a front end
+    // that reads lines cuts them.
+    void (*lineFeeds)(const char* windows, std::size_t count, std::uint64_t* masks);
 };
 
 // Always compiled, whatever the processor: the reference the others are held to.

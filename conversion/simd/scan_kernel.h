@@ -116,6 +116,21 @@ MORVANE_KERNEL_TARGET void ClassifyWindow(const CharT* window, Classes& masks)
     StoreApart(ClassesOf<V>(window, std::make_index_sequence<kWindowUnits / V::kUnits>{}), masks);
 }
 
+// The LFs of whole windows of bytes, each read in place.
+template <typename V>
+MORVANE_KERNEL_TARGET void LineFeedsOf(const char* windows, std::size_t count, std::uint64_t* masks)
+{
+    static_assert(kWindowUnits % V::kUnits == 0);
+    for (std::size_t w = 0; w < count; ++w) {
+        const char* const window = windows + w * kWindowUnits;
+        std::uint64_t mask = 0;
+        for (std::size_t part = 0; part < kWindowUnits; part += V::kUnits) {
+            mask |= std::uint64_t{V::Bits(V::Eq(V::Load(window + part), '\n'))} << part;
+        }
+        masks[w] = mask;
+    }
+}
+
 /// The kernel over wrapper V: const Kernel kAvx2 = KernelOf<Avx2>(); kAvx2.name -> "avx2".
 template <typename V>
 constexpr Kernel KernelOf()
@@ -126,7 +141,8 @@ constexpr Kernel KernelOf()
             &TrimByWindows<V, char>,
             &TrimByWindows<V, char16_t>,
             &TrimByWindowsTold<V, char>,
-            &TrimByWindowsTold<V, char16_t>};
+            &TrimByWindowsTold<V, char16_t>,
+            &LineFeedsOf<V>};
 }
 
 } // namespace

@@ -102,9 +102,20 @@ char16_t* TrimUtf16Told(const char16_t* text, std::size_t from, std::size_t size
     return TrimLaterPortable(text, from, size, out, anySurvivor, &told);
 }
 
+void LineFeeds(const char* windows, std::size_t count, std::uint64_t* masks)
+{
+    for (std::size_t w = 0; w < count; ++w) {
+        std::uint64_t mask = 0;
+        for (std::size_t k = 0; k < kWindowUnits; ++k) {
+            mask |= std::uint64_t{windows[w * kWindowUnits + k] == '\n'} << k;
+        }
+        masks[w] = mask;
+    }
+}
+
 } // namespace
 
-const Kernel kPortable{"portable", &BytesInto,     &Utf16Into,    &TrimBytes,
-                       &TrimUtf16, &TrimBytesTold, &TrimUtf16Told};
+const Kernel kPortable{"portable", &BytesInto,     &Utf16Into,     &TrimBytes,
+                       &TrimUtf16, &TrimBytesTold, &TrimUtf16Told, &LineFeeds};
 
 } // namespace morvane::scan
