@@ -38,11 +38,34 @@ struct Classes {
     bool operator==(const Classes&) const = default;
 };
 
-/// What a trimming shows of each window as it reads it, in order: window(context, base, ampersand, equals)
-/// with the "&" and "=" masks of the units from `base` on, none past the end of the text.
+/// One window as a told trimming reads it: bit k for unit base + k, none past the end of the text.
+struct ToldWindow {
+    std::size_t base = 0;
+    std::uint64_t ampersand = 0;  // "&"
+    std::uint64_t equals = 0;     // "="
+    std::uint64_t drops = 0;      // the "&" behind each argument dropped
+    std::uint64_t withValues = 0; // those of them behind an argument dropped with a value
+    std::uint64_t marked = 0;     // the units IsMarked (trim_runs.h) gives
+};
+
+/// What a trimming shows of the windows it reads, in order. It counts a window on its own unless the window
+/// has a unit marked in `marks`, a drop with a value in `values`, or holds `callAt` or lies beyond it; such
+/// a window it shows, calling window(context, *this, w) with the counts of the windows before it in
+/// `counted`, which the callee takes and where it may change the three.
 struct WindowsTold {
+    /// What the trimming counted of the windows it did not show.
+    struct Counts {
+        std::size_t arguments = 0;     // their "&", each ending one
+        std::size_t dropped = 0;       // of those arguments
+        std::size_t withValue = 0;     // of those dropped
+        std::size_t lastAmpersand = 0; // the last "&" of every window read so far
+    };
     void* context = nullptr;
-    void (*window)(void* context, std::size_t base, std::uint64_t ampersand, std::uint64_t equals) = nullptr;
+    void (*window)(void* context, WindowsTold& told, const ToldWindow& window) = nullptr;
+    std::uint64_t marks = ~std::uint64_t{0};
+    std::uint64_t values = ~std::uint64_t{0};
+    std::size_t callAt = 0;
+    Counts counted;
 };
 
 /// One instruction set's classifier of 64 units: kernel.bytes("a&b...", masks) sets masks to {special =
@@ -52,7 +75,7 @@ struct WindowsTold {
 /// And its trimming of the arguments behind the first, the whole loop compiled into the kernel so that
 /// no window costs a call through it: trimBytes(text, from, size, out, anySurvivor) writes what TrimRuns
 /// (trim_runs.h) gives and returns the end of it; the same told, trimBytesTold(..., told), shows `told`
-/// each window's masks.
+/// the windows it asks for and counts the others.
 struct Kernel {
     std::string_view name;
     void (*bytes)(const char* window, Classes& masks);
@@ -61,9 +84,9 @@ struct Kernel {
     char16_t* (*trimUtf16)(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
                            bool& anySurvivor);
     char* (*trimBytesTold)(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor,
-                           const WindowsTold& told);
+                           WindowsTold& told);
     char16_t* (*trimUtf16Told)(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
-                               bool& anySurvivor, const WindowsTold& told);
+                               bool& anySurvivor, WindowsTold& told);
 };
 
 // Always compiled, whatever the processor: the reference the others are held to.
@@ -110,10 +133,10 @@ CharT* TrimLater(const Kernel& kernel, const CharT* text, std::size_t from, std:
     }
 }
 
-/// The same, showing `told` each window's masks as the loop reads them.
+/// The same, showing `told` the windows as the loop reads them.
 template <typename CharT>
 CharT* TrimLaterTold(const Kernel& kernel, const CharT* text, std::size_t from, std::size_t size, CharT* out,
-                     bool& anySurvivor, const WindowsTold& told)
+                     bool& anySurvivor, WindowsTold& told)
 {
     if constexpr (sizeof(CharT) == 1) {
         return reinterpret_cast<CharT*>(kernel.trimBytesTold(reinterpret_cast<const char*>(text), from, size,

@@ -117,19 +117,55 @@ template <typename V, typename CharT>
     masks.equals |= V::Bits(V::Eq(bytes, rules::kEquals)) << shift;
 }
 
-// Only what trimming reads, of the 64 units from `window`.
-template <typename V, typename CharT, std::size_t... part>
-[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET TwoMasks
-AmpersandsAndEquals(const CharT* window, std::index_sequence<part...> /*parts*/)
+// What the told trimming reads: the two masks, and the units IsMarked gives.
+struct TwoMasksMarked {
+    TwoMasks two;
+    std::uint64_t marked = 0;
+};
+
+// The same with the units marked for the notes.
+template <typename V, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void AddMarked(TwoMasksMarked& masks, const CharT* units,
+                                                                   std::size_t shift)
 {
-    TwoMasks masks;
-    (AddTwo<V>(masks, window + part * V::kUnits, part * V::kUnits), ...);
+    const typename V::Bytes bytes = V::Load(units);
+    masks.two.ampersand |= V::Bits(V::Eq(bytes, rules::kAmpersand)) << shift;
+    masks.two.equals |= V::Bits(V::Eq(bytes, rules::kEquals)) << shift;
+    typename V::Matches marked = V::Or(V::Eq(bytes, rules::kFragment), V::Eq(bytes, rules::kLineFeed));
+    if constexpr (sizeof(CharT) == 2) {
+        marked = V::Or(marked, V::Eq(bytes, kSaturated));
+    }
+    masks.marked |= V::Bits(marked) << shift;
+}
+
+// What trimming reads of the 64 units from `window`, with the marked units when kTold.
+template <typename V, bool kTold, typename CharT, std::size_t... part>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET TwoMasksMarked
+MasksOf(const CharT* window, std::index_sequence<part...> /*parts*/)
+{
+    TwoMasksMarked masks;
+    if constexpr (kTold) {
+        (AddMarked<V>(masks, window + part * V::kUnits, part * V::kUnits), ...);
+    } else {
+        (AddTwo<V>(masks.two, window + part * V::kUnits, part * V::kUnits), ...);
+    }
     return masks;
 }
-template <typename V, typename CharT>
-[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET TwoMasks AmpersandsAndEquals(const CharT* window)
+template <typename V, bool kTold, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET TwoMasksMarked MasksOf(const CharT* window)
 {
-    return AmpersandsAndEquals<V>(window, std::make_index_sequence<kWindowUnits / V::kUnits>{});
+    return MasksOf<V, kTold>(window, std::make_index_sequence<kWindowUnits / V::kUnits>{});
+}
+
+// Takes the masks of the window at `base` into `runs`, and where kTold into `counter`.
+template <bool kTold, typename CharT>
+[[gnu::always_inline]] inline void Take(TrimRuns<CharT>& runs, ToldCounter* counter, std::size_t base,
+                                        const TwoMasksMarked& masks)
+{
+    runs.Window(base, masks.two.ampersand, masks.two.equals);
+    if constexpr (kTold) {
+        counter->Window(runs, base, masks.two.ampersand, masks.two.equals, masks.marked);
+    }
 }
 
 // The runs of the full window at `base`; `checked` when the text may end
@@ -137,13 +173,9 @@ template <typename V, typename CharT>
 template <typename V, bool checked, bool kTold, typename CharT>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
 TrimWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::size_t size, CharT* out,
-           const WindowsTold* told)
+           ToldCounter* counter)
 {
-    const TwoMasks masks = AmpersandsAndEquals<V>(text + base);
-    if constexpr (kTold) {
-        told->window(told->context, base, masks.ampersand, masks.equals);
-    }
-    runs.Window(base, masks.ampersand, masks.equals);
+    Take<kTold>(runs, counter, base, MasksOf<V, kTold>(text + base));
     Run run;
     while (runs.Next(run)) {
         out = checked ? CopyRun<V>(out, text + run.from, run.length, size - run.from)
@@ -156,41 +188,42 @@ TrimWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::size
 // window by window. The last window of a text at least a window long is the
 // one that ends with it, its masks shifted past the units already walked;
 // of a shorter text it is read from a copy padded with NUL.
-// `told`, where kTold, is shown each window's masks.
+// `counter`, where kTold, is shown each window.
 template <typename V, bool kTold, typename CharT>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
 TrimWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor,
-            const WindowsTold* told)
+            ToldCounter* counter)
 {
     TrimRuns<CharT> runs(text, from, size, anySurvivor);
     Run run;
     std::size_t base = from + 1;
     // A run ends inside its window, so a step past its end stays in the text.
     for (; base + kWindowUnits + kStep<V, CharT> <= size; base += kWindowUnits) {
-        out = TrimWindow<V, false, kTold>(runs, text, base, size, out, told);
+        out = TrimWindow<V, false, kTold>(runs, text, base, size, out, counter);
     }
     for (; base + kWindowUnits <= size; base += kWindowUnits) {
-        out = TrimWindow<V, true, kTold>(runs, text, base, size, out, told);
+        out = TrimWindow<V, true, kTold>(runs, text, base, size, out, counter);
     }
     if (base < size) {
-        TwoMasks masks{};
+        TwoMasksMarked masks;
         if (size >= kWindowUnits) {
             const std::size_t shift = base - (size - kWindowUnits);
-            masks = AmpersandsAndEquals<V>(text + size - kWindowUnits);
-            masks.ampersand >>= shift;
-            masks.equals >>= shift;
+            masks = MasksOf<V, kTold>(text + size - kWindowUnits);
+            masks.two.ampersand >>= shift;
+            masks.two.equals >>= shift;
+            masks.marked >>= shift;
         } else {
             CharT padded[kWindowUnits] = {};
             std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
-            masks = AmpersandsAndEquals<V>(static_cast<const CharT*>(padded));
+            masks = MasksOf<V, kTold>(static_cast<const CharT*>(padded));
         }
-        if constexpr (kTold) {
-            told->window(told->context, base, masks.ampersand, masks.equals);
-        }
-        runs.Window(base, masks.ampersand, masks.equals);
+        Take<kTold>(runs, counter, base, masks);
         while (runs.Next(run)) {
             out = CopyRun<V>(out, text + run.from, run.length, size - run.from);
         }
+    }
+    if constexpr (kTold) {
+        counter->Flush(runs);
     }
     if (runs.Last(run)) {
         out = CopyRun<V>(out, text + run.from, run.length, size - run.from);
@@ -206,9 +239,10 @@ MORVANE_KERNEL_TARGET CharT* TrimByWindows(const CharT* text, std::size_t from, 
 }
 template <typename V, typename CharT>
 MORVANE_KERNEL_TARGET CharT* TrimByWindowsTold(const CharT* text, std::size_t from, std::size_t size,
-                                               CharT* out, bool& anySurvivor, const WindowsTold& told)
+                                               CharT* out, bool& anySurvivor, WindowsTold& told)
 {
-    return TrimWindows<V, true>(text, from, size, out, anySurvivor, &told);
+    ToldCounter counter(told);
+    return TrimWindows<V, true>(text, from, size, out, anySurvivor, &counter);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "rules/rule_table.h"
+#include "simd/scan.h"
 
 #include <bit>
 #include <cstddef>
@@ -88,6 +89,10 @@ public:
     }
 
     [[nodiscard]] bool AnySurvivor() const { return anySurvivor_; }
+    /// The drops of the window just taken, before Next() walks them.
+    [[nodiscard]] std::uint64_t Drops() const { return drops_; }
+    /// The last "&" of the windows walked, or `from` before any.
+    [[nodiscard]] std::size_t LastAmpersand() const { return lastAmpersand_; }
 
 private:
     // The run from the "&" at `start` to `end` survives, and loses its "&" when nothing came before it.
@@ -112,6 +117,86 @@ private:
     std::uint64_t drops_ = 0;
     std::uint64_t equalsBefore_ = 0;
     bool anySurvivor_;
+};
+
+/// The byte a vector kernel's load gives a UTF-16 unit from 0xFF to 0x7FFF: a pack with unsigned saturation.
+inline constexpr char kSaturated = static_cast<char>(0xFF);
+
+/// Whether the told trimming marks `unit` for the notes on an input: "#", "\n", and in UTF-16 every unit
+/// its vector load gives as kSaturated, which the line and paragraph separators are among. A mark is a
+/// place to look, not a finding: IsMarked(u'\u2020') -> true.
+template <typename CharT>
+[[nodiscard]] constexpr bool IsMarked(CharT unit)
+{
+    if (unit == CharT(rules::kFragment) || unit == CharT(rules::kLineFeed)) {
+        return true;
+    }
+    if constexpr (sizeof(CharT) == 2) {
+        return unit >= 0xFF && unit < 0x8000;
+    }
+    return false;
+}
+
+/// The told trimming's side of WindowsTold: each window counted, or shown where the callee asks for it.
+class ToldCounter {
+public:
+    explicit ToldCounter(WindowsTold& told) : told_(told) {}
+
+    /// The window at `base` that `runs` has just taken, with the units it marks.
+    template <typename CharT>
+    [[gnu::always_inline]] void Window(const TrimRuns<CharT>& runs, std::size_t base, std::uint64_t ampersand,
+                                       std::uint64_t equals, std::uint64_t marked)
+    {
+        const std::uint64_t drops = runs.Drops();
+        const std::uint64_t withValues = WithValues(ampersand, equals, drops);
+        if (((marked & told_.marks) | (withValues & told_.values)) != 0 || base + kWindowUnits > told_.callAt)
+            [[unlikely]] {
+            Flush(runs);
+            told_.window(told_.context, told_, {base, ampersand, equals, drops, withValues, marked});
+            return;
+        }
+        arguments_ += static_cast<std::size_t>(std::popcount(ampersand));
+        dropped_ += static_cast<std::size_t>(std::popcount(drops));
+        withValue_ += static_cast<std::size_t>(std::popcount(withValues));
+    }
+
+    /// Hands the counts so far to the callee, as after the last window.
+    template <typename CharT>
+    [[gnu::always_inline]] void Flush(const TrimRuns<CharT>& runs)
+    {
+        told_.counted = {arguments_, dropped_, withValue_, runs.LastAmpersand()};
+        arguments_ = 0;
+        dropped_ = 0;
+        withValue_ = 0;
+    }
+
+private:
+    // An argument dropped for its last "=" has a value when another "=" stands in front of that one: added
+    // to the units that are not "&", each other "=" carries up to the "&" that ends its argument, and so
+    // does one of the argument begun in an earlier window.
+    [[gnu::always_inline]] std::uint64_t WithValues(std::uint64_t ampersand, std::uint64_t equals,
+                                                    std::uint64_t drops)
+    {
+        if (ampersand == 0) {
+            equalsInside_ = equalsInside_ || equalsBefore_ != 0 || (equals & LowBits(63)) != 0;
+            equalsBefore_ = equals >> 63;
+            return 0;
+        }
+        const auto last = static_cast<std::size_t>(63 - std::countl_zero(ampersand));
+        const std::uint64_t others = equals & ~(ampersand >> 1);
+        const std::uint64_t carried = (equalsInside_ ? 1 : 0) | (equalsBefore_ & ~ampersand & 1);
+        const std::uint64_t withValues = (~ampersand + others + carried) & drops;
+        equalsInside_ = last < 63 && (equals & ~LowBits(last + 1) & LowBits(63)) != 0;
+        equalsBefore_ = equals >> 63;
+        return withValues;
+    }
+
+    WindowsTold& told_;
+    std::size_t arguments_ = 0;
+    std::size_t dropped_ = 0;
+    std::size_t withValue_ = 0;
+    bool equalsInside_ = false; // an "=" in the argument not yet ended, in front of the last unit read
+    std::uint64_t equalsBefore_ = 0;
 };
 
 } // namespace morvane::scan

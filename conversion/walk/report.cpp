@@ -7,12 +7,15 @@
 #include <morvane/conversion.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace morvane {
 namespace {
 
 using detail::AddEndNotes;
+using detail::FindLineEnd;
+using detail::FindUnit;
 
 // The report on one walk over an input.
 template <typename CharT>
@@ -25,17 +28,18 @@ public:
     void Query(scan::Scanner<CharT>& text, std::size_t question)
     {
         text_ = &text;
-        // A fragment starts at the first "#"; in front of the "?", the query lies inside it.
-        const std::size_t hash = detail::FindUnit(input_, CharT(rules::kFragment));
-        if (hash < question) {
-            report_.notes.push_back({InputNote::QueryInFragment, {0, hash, question - hash}});
-        } else {
-            fragment_ = hash;
+        question_ = question;
+        // Trimming's loop marks the units behind the first argument, the rest are looked for when it is read.
+        if (mode_ == Mode::PathForm) {
+            TakeFragment(FindUnit(input_, CharT(rules::kFragment)));
         }
     }
 
     [[gnu::always_inline]] void Walked(const query::Argument& argument)
     {
+        if (mode_ == Mode::TrimOnly && argument.number == 1) {
+            LookInFront(argument.end);
+        }
         last_ = argument.number;
         const std::size_t end = argument.trimEnd;
         if (argument.number == 1 && argument.stop < argument.end) {
@@ -75,6 +79,28 @@ public:
                                      argument.end < input_.size()});
         }
     }
+
+    // Whether units that trimming's loop marks are still looked for: the first "#", the first line end.
+    [[nodiscard]] bool Marking() const { return hashSought_ || lineEndSought_; }
+    // A unit the loop marked, in input order. The first "#" or line end behind those found is taken; any
+    // other mark ends the looking, the rest of the input searched at once for what is still looked for.
+    [[gnu::noinline]] void Marked(std::size_t at)
+    {
+        const CharT unit = input_[at];
+        if (hashSought_ && unit == CharT(rules::kFragment)) {
+            TakeFragment(at);
+            hashSought_ = false;
+        } else if (lineEndSought_ && detail::EndsLine(unit)) {
+            lineEnd_ = at;
+            lineEndSought_ = false;
+        } else {
+            SearchFrom(at);
+        }
+    }
+    // Whether no argument dropped with a value has a note yet.
+    [[nodiscard]] bool ValuesUnnoted() const { return withValue_ == npos; }
+    // The "#" that starts the fragment, behind the "?", or npos.
+    [[nodiscard]] std::size_t Fragment() const { return fragment_; }
 
     // Whether the arguments from `from` to the one that ends at `to` are to be told one by one: where one of
     // them may be noted, or ends the input.
@@ -123,7 +149,8 @@ public:
     Report Done() &&
     {
         std::vector<Note>& notes = report_.notes;
-        AddEndNotes(input_, last_, endSurvives_, notes);
+        AddEndNotes(input_, last_, endSurvives_, notes,
+                    mode_ == Mode::TrimOnly ? std::optional<std::size_t>(lineEnd_) : std::nullopt);
         std::stable_sort(notes.begin(), notes.end(),
                          [](const Note& a, const Note& b) { return a.where.offset < b.where.offset; });
         std::stable_partition(notes.begin(), notes.end(),
@@ -137,6 +164,7 @@ private:
     scan::Scanner<CharT>* text_ = nullptr;
     Report report_;
 
+    std::size_t question_ = 0;     // the "?" that starts the query
     std::size_t last_ = 0;         // the number of the last argument
     bool endSurvives_ = false;     // whether the input's last unit is in the result
     std::size_t queryEnd_ = npos;  // where a "?" ended the query of the path form
@@ -144,6 +172,47 @@ private:
     std::size_t lostValue_ = npos; // the note on the first value cut short by a second "="
     std::size_t withValue_ = npos; // the note on the first argument dropped with a value
     std::size_t lowerCase_ = npos; // the note on the first lower-case escape kept
+    std::size_t lineEnd_ = npos;   // the first unit that ends a line, in trim-only
+    bool hashSought_ = false;      // whether trimming's loop may still find the first "#"
+    bool lineEndSought_ = false;   // and the first line end
+
+    // A fragment starts at the first "#"; in front of the "?", the query lies inside it.
+    void TakeFragment(std::size_t hash)
+    {
+        if (hash < question_) {
+            report_.notes.push_back({InputNote::QueryInFragment, {0, hash, question_ - hash}});
+        } else {
+            fragment_ = hash;
+        }
+    }
+
+    // The first "#" and line end in front of `end`, behind which trimming's loop marks them if it runs.
+    void LookInFront(std::size_t end)
+    {
+        const View<CharT> front = input_.substr(0, end);
+        const std::size_t hash = FindUnit(front, CharT(rules::kFragment));
+        TakeFragment(hash);
+        lineEnd_ = FindLineEnd(front);
+        const bool more = end < input_.size();
+        hashSought_ = more && hash == npos;
+        lineEndSought_ = more && lineEnd_ == npos;
+    }
+
+    // What is still looked for, searched for from `from` on.
+    void SearchFrom(std::size_t from)
+    {
+        const View<CharT> rest = input_.substr(from);
+        if (hashSought_) {
+            const std::size_t hash = FindUnit(rest, CharT(rules::kFragment));
+            TakeFragment(hash == npos ? npos : from + hash);
+            hashSought_ = false;
+        }
+        if (lineEndSought_) {
+            const std::size_t end = FindLineEnd(rest);
+            lineEnd_ = end == npos ? npos : from + end;
+            lineEndSought_ = false;
+        }
+    }
 
     // Counts a note of one kind at `index`, or adds it there first.
     void Count(std::size_t& index, const Note& first)

@@ -36,10 +36,10 @@ template <typename CharT, typename Observer>
     bool anySurvivor = first.survives;
     if (first.end < input.size()) {
         if constexpr (Observer::kWatching) {
-            // The kernel's loop shows the observer the masks it trims with.
+            // The kernel's loop shows the observer the windows it trims, or counts them itself.
             query::WindowTeller<CharT, Observer> teller(input, first.end, first.number, seen);
-            const scan::WindowsTold told = teller.Told();
-            at = scan::TrimLaterTold(kernel, input.data(), first.end, input.size(), at, anySurvivor, told);
+            at = scan::TrimLaterTold(kernel, input.data(), first.end, input.size(), at, anySurvivor,
+                                     teller.Told());
             teller.Done();
         } else {
             at = scan::TrimLater(kernel, input.data(), first.end, input.size(), at, anySurvivor);
