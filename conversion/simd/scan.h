@@ -76,6 +76,9 @@ struct WindowsTold {
 /// no window costs a call through it: trimBytes(text, from, size, out, anySurvivor) writes what TrimRuns
 /// (trim_runs.h) gives and returns the end of it; the same told, trimBytesTold(..., told), shows `told`
 /// the windows it asks for and counts the others.
+///
+/// And the units of one window that a told trimming marks (IsMarked, trim_runs.h): markedBytes("a#b\n...")
+/// -> 0b1010.
 struct Kernel {
     std::string_view name;
     void (*bytes)(const char* window, Classes& masks);
@@ -87,6 +90,8 @@ struct Kernel {
                            WindowsTold& told);
     char16_t* (*trimUtf16Told)(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
                                bool& anySurvivor, WindowsTold& told);
+    std::uint64_t (*markedBytes)(const char* window);
+    std::uint64_t (*markedUtf16)(const char16_t* window);
 };
 
 // Always compiled, whatever the processor: the reference the others are held to.
@@ -146,6 +151,17 @@ CharT* TrimLaterTold(const Kernel& kernel, const CharT* text, std::size_t from, 
         return reinterpret_cast<CharT*>(kernel.trimUtf16Told(reinterpret_cast<const char16_t*>(text), from,
                                                              size, reinterpret_cast<char16_t*>(out),
                                                              anySurvivor, told));
+    }
+}
+
+/// The units of one full window that a told trimming marks: Marked(kernel, "a#b\n...") -> 0b1010.
+template <typename CharT>
+std::uint64_t Marked(const Kernel& kernel, const CharT* window)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return kernel.markedBytes(reinterpret_cast<const char*>(window));
+    } else {
+        return kernel.markedUtf16(reinterpret_cast<const char16_t*>(window));
     }
 }
 

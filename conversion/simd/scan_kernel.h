@@ -126,7 +126,9 @@ constexpr Kernel KernelOf()
             &TrimByWindows<V, char>,
             &TrimByWindows<V, char16_t>,
             &TrimByWindowsTold<V, char>,
-            &TrimByWindowsTold<V, char16_t>};
+            &TrimByWindowsTold<V, char16_t>,
+            &MarkedWindow<V, char>,
+            &MarkedWindow<V, char16_t>};
 }
 
 } // namespace

@@ -74,8 +74,8 @@ CharT* TrimLaterPortable(const CharT* text, std::size_t from, std::size_t size, 
             marked |= std::uint64_t{IsMarked(text[base + k])} << k;
         }
         runs.Window(base, ampersand, equals);
-        if (counter) {
-            counter->Window(runs, base, ampersand, equals, marked);
+        if (counter && counter->Shows(runs, base, ampersand, equals, marked)) {
+            counter->Show(runs);
         }
         while (runs.Next(run)) {
             copy();
@@ -89,6 +89,16 @@ CharT* TrimLaterPortable(const CharT* text, std::size_t from, std::size_t size, 
     }
     anySurvivor = runs.AnySurvivor();
     return out;
+}
+
+template <typename CharT>
+std::uint64_t MarkedPortable(const CharT* window)
+{
+    std::uint64_t marked = 0;
+    for (std::size_t k = 0; k < kWindowUnits; ++k) {
+        marked |= std::uint64_t{IsMarked(window[k])} << k;
+    }
+    return marked;
 }
 
 char* TrimBytes(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor)
@@ -114,7 +124,14 @@ char16_t* TrimUtf16Told(const char16_t* text, std::size_t from, std::size_t size
 
 } // namespace
 
-const Kernel kPortable{"portable", &BytesInto,     &Utf16Into,    &TrimBytes,
-                       &TrimUtf16, &TrimBytesTold, &TrimUtf16Told};
+const Kernel kPortable{"portable",
+                       &BytesInto,
+                       &Utf16Into,
+                       &TrimBytes,
+                       &TrimUtf16,
+                       &TrimBytesTold,
+                       &TrimUtf16Told,
+                       &MarkedPortable<char>,
+                       &MarkedPortable<char16_t>};
 
 } // namespace morvane::scan

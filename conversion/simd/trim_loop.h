@@ -157,31 +157,58 @@ template <typename V, bool kTold, typename CharT>
     return MasksOf<V, kTold>(window, std::make_index_sequence<kWindowUnits / V::kUnits>{});
 }
 
-// Takes the masks of the window at `base` into `runs`, and where kTold into `counter`.
-template <bool kTold, typename CharT>
-[[gnu::always_inline]] inline void Take(TrimRuns<CharT>& runs, ToldCounter* counter, std::size_t base,
-                                        const TwoMasksMarked& masks)
+// Only the units marked, of the 64 from `window`.
+template <typename V, typename CharT>
+MORVANE_KERNEL_TARGET std::uint64_t MarkedWindow(const CharT* window)
 {
-    runs.Window(base, masks.two.ampersand, masks.two.equals);
-    if constexpr (kTold) {
-        counter->Window(runs, base, masks.two.ampersand, masks.two.equals, masks.marked);
-    }
+    return MasksOf<V, true>(window).marked;
 }
 
-// The runs of the full window at `base`; `checked` when the text may end
-// less than a step behind it.
-template <typename V, bool checked, bool kTold, typename CharT>
-[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
-TrimWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::size_t size, CharT* out,
-           ToldCounter* counter)
+// Copies the runs of the window `runs` has just taken; `checked` when the
+// text may end less than a step behind one.
+template <typename V, bool checked, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT* CopyRuns(TrimRuns<CharT>& runs, const CharT* text,
+                                                                    std::size_t size, CharT* out)
 {
-    Take<kTold>(runs, counter, base, MasksOf<V, kTold>(text + base));
     Run run;
     while (runs.Next(run)) {
         out = checked ? CopyRun<V>(out, text + run.from, run.length, size - run.from)
                       : CopySteps<V>(out, text + run.from, run.length);
     }
     return out;
+}
+
+// The full windows from `base` on while a window and `past` units more fit
+// in the text; `base` is left behind them. A window `counter` shows is shown
+// outside the loop over the others, which so holds no call, and the
+// constants of its compares stay in registers.
+template <typename V, bool checked, bool kTold, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
+TrimFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base, std::size_t size,
+                std::size_t past, CharT* out, ToldCounter* counter)
+{
+    for (;;) {
+        bool shown = false;
+        for (; base + kWindowUnits + past <= size; base += kWindowUnits) {
+            const TwoMasksMarked masks = MasksOf<V, kTold>(text + base);
+            runs.Window(base, masks.two.ampersand, masks.two.equals);
+            if constexpr (kTold) {
+                if (counter->Shows(runs, base, masks.two.ampersand, masks.two.equals, masks.marked)) {
+                    shown = true;
+                    break;
+                }
+            }
+            out = CopyRuns<V, checked>(runs, text, size, out);
+        }
+        if (!shown) {
+            return out;
+        }
+        if constexpr (kTold) {
+            counter->Show(runs);
+        }
+        out = CopyRuns<V, checked>(runs, text, size, out);
+        base += kWindowUnits;
+    }
 }
 
 // The arguments behind the first, trimmed with the two masks computed here,
@@ -198,12 +225,8 @@ TrimWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out, b
     Run run;
     std::size_t base = from + 1;
     // A run ends inside its window, so a step past its end stays in the text.
-    for (; base + kWindowUnits + kStep<V, CharT> <= size; base += kWindowUnits) {
-        out = TrimWindow<V, false, kTold>(runs, text, base, size, out, counter);
-    }
-    for (; base + kWindowUnits <= size; base += kWindowUnits) {
-        out = TrimWindow<V, true, kTold>(runs, text, base, size, out, counter);
-    }
+    out = TrimFullWindows<V, false, kTold>(runs, text, base, size, kStep<V, CharT>, out, counter);
+    out = TrimFullWindows<V, true, kTold>(runs, text, base, size, 0, out, counter);
     if (base < size) {
         TwoMasksMarked masks;
         if (size >= kWindowUnits) {
@@ -217,10 +240,13 @@ TrimWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out, b
             std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
             masks = MasksOf<V, kTold>(static_cast<const CharT*>(padded));
         }
-        Take<kTold>(runs, counter, base, masks);
-        while (runs.Next(run)) {
-            out = CopyRun<V>(out, text + run.from, run.length, size - run.from);
+        runs.Window(base, masks.two.ampersand, masks.two.equals);
+        if constexpr (kTold) {
+            if (counter->Shows(runs, base, masks.two.ampersand, masks.two.equals, masks.marked)) {
+                counter->Show(runs);
+            }
         }
+        out = CopyRuns<V, true>(runs, text, size, out);
     }
     if constexpr (kTold) {
         counter->Flush(runs);

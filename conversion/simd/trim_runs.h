@@ -140,24 +140,35 @@ template <typename CharT>
 /// The told trimming's side of WindowsTold: each window counted, or shown where the callee asks for it.
 class ToldCounter {
 public:
-    explicit ToldCounter(WindowsTold& told) : told_(told) {}
+    explicit ToldCounter(WindowsTold& told) : told_(told) { Ask(); }
 
-    /// The window at `base` that `runs` has just taken, with the units it marks.
+    /// Counts the window at `base` that `runs` has just taken, with the units it marks, or holds it to be
+    /// shown and gives true.
     template <typename CharT>
-    [[gnu::always_inline]] void Window(const TrimRuns<CharT>& runs, std::size_t base, std::uint64_t ampersand,
-                                       std::uint64_t equals, std::uint64_t marked)
+    [[gnu::always_inline]] bool Shows(const TrimRuns<CharT>& runs, std::size_t base, std::uint64_t ampersand,
+                                      std::uint64_t equals, std::uint64_t marked)
     {
         const std::uint64_t drops = runs.Drops();
         const std::uint64_t withValues = WithValues(ampersand, equals, drops);
-        if (((marked & told_.marks) | (withValues & told_.values)) != 0 || base + kWindowUnits > told_.callAt)
-            [[unlikely]] {
-            Flush(runs);
-            told_.window(told_.context, told_, {base, ampersand, equals, drops, withValues, marked});
-            return;
+        if (((marked & marks_) | (withValues & values_)) != 0 || base + kWindowUnits > callAt_) [[unlikely]] {
+            held_ = {base, ampersand, equals, drops, withValues, marked};
+            return true;
         }
         arguments_ += static_cast<std::size_t>(std::popcount(ampersand));
         dropped_ += static_cast<std::size_t>(std::popcount(drops));
         withValue_ += static_cast<std::size_t>(std::popcount(withValues));
+        return false;
+    }
+
+    /// Shows the window held, with the counts before it.
+    template <typename CharT>
+    [[gnu::always_inline]] void Show(const TrimRuns<CharT>& runs)
+    {
+        Flush(runs);
+        // A copy, so that no pointer into the counter escapes and its counts can stay in registers.
+        const ToldWindow window = held_;
+        told_.window(told_.context, told_, window);
+        Ask();
     }
 
     /// Hands the counts so far to the callee, as after the last window.
@@ -171,6 +182,14 @@ public:
     }
 
 private:
+    // What the callee asks to be shown, which only a call changes.
+    void Ask()
+    {
+        marks_ = told_.marks;
+        values_ = told_.values;
+        callAt_ = told_.callAt;
+    }
+
     // An argument dropped for its last "=" has a value when another "=" stands in front of that one: added
     // to the units that are not "&", each other "=" carries up to the "&" that ends its argument, and so
     // does one of the argument begun in an earlier window.
@@ -192,6 +211,10 @@ private:
     }
 
     WindowsTold& told_;
+    std::uint64_t marks_ = 0;
+    std::uint64_t values_ = 0;
+    std::size_t callAt_ = 0;
+    ToldWindow held_;
     std::size_t arguments_ = 0;
     std::size_t dropped_ = 0;
     std::size_t withValue_ = 0;

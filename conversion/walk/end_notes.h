@@ -131,8 +131,8 @@ InputNote BlanksKind(View<CharT> run, const InputNote (&kinds)[3])
 // note on its last units is not about text left out anyway. `lineEnd` is
 // FindLineEnd(input) where the caller found it already.
 template <typename CharT>
-void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, std::vector<Note>& notes,
-                 std::optional<std::size_t> lineEnd = std::nullopt)
+[[gnu::noinline]] void AddEndNotesOf(View<CharT> input, std::size_t lastArgument, bool endSurvives,
+                                     std::vector<Note>& notes, std::optional<std::size_t> lineEnd)
 {
     std::size_t start = 0;
     while (start < input.size() && IsBlank(input[start])) {
@@ -178,6 +178,20 @@ void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, 
         const bool keeps = input[blanks - 1] == CharT(rules::kEquals);
         notes.push_back(
             {BlanksKind(input.substr(blanks), kBlanksAtEnd), {lastArgument, blanks, count}, count, keeps});
+    }
+}
+
+template <typename CharT>
+[[gnu::always_inline]] inline void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives,
+                                               std::vector<Note>& notes,
+                                               std::optional<std::size_t> lineEnd = std::nullopt)
+{
+    // Most inputs hold no line end and neither start nor end with a blank, which the units at either end
+    // tell once the first line end is known.
+    const bool noteless = lineEnd == npos && !input.empty() && !IsBlank(input.front()) &&
+                          !IsBlank(input.back()) && !EndsLine(input.back());
+    if (!noteless) {
+        AddEndNotesOf(input, lastArgument, endSurvives, notes, lineEnd);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <morvane/conversion.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -17,28 +19,30 @@ using detail::AddEndNotes;
 using detail::FindLineEnd;
 using detail::FindUnit;
 
-// The report on one walk over an input.
-template <typename CharT>
+// The report on one walk over an input in mode kMode.
+template <typename CharT, Mode kMode>
 class Recorder {
 public:
     static constexpr bool kWatching = true;
 
-    Recorder(View<CharT> input, Mode mode) : input_(input), mode_(mode) {}
+    Recorder(const scan::Kernel& kernel, View<CharT> input) : kernel_(kernel), input_(input) {}
 
     void Query(scan::Scanner<CharT>& text, std::size_t question)
     {
         text_ = &text;
         question_ = question;
         // Trimming's loop marks the units behind the first argument, the rest are looked for when it is read.
-        if (mode_ == Mode::PathForm) {
+        if constexpr (kMode == Mode::PathForm) {
             TakeFragment(FindUnit(input_, CharT(rules::kFragment)));
         }
     }
 
     [[gnu::always_inline]] void Walked(const query::Argument& argument)
     {
-        if (mode_ == Mode::TrimOnly && argument.number == 1) {
-            LookInFront(argument.end);
+        if constexpr (kMode == Mode::TrimOnly) {
+            if (argument.number == 1) {
+                LookInFront(argument.end);
+            }
         }
         last_ = argument.number;
         const std::size_t end = argument.trimEnd;
@@ -63,7 +67,7 @@ public:
             }
             return;
         }
-        if (mode_ == Mode::TrimOnly) {
+        if constexpr (kMode == Mode::TrimOnly) {
             ++report_.kept;
             endSurvives_ = end == input_.size();
             NoteFragment(argument, end, true);
@@ -150,17 +154,20 @@ public:
     {
         std::vector<Note>& notes = report_.notes;
         AddEndNotes(input_, last_, endSurvives_, notes,
-                    mode_ == Mode::TrimOnly ? std::optional<std::size_t>(lineEnd_) : std::nullopt);
-        std::stable_sort(notes.begin(), notes.end(),
-                         [](const Note& a, const Note& b) { return a.where.offset < b.where.offset; });
-        std::stable_partition(notes.begin(), notes.end(),
-                              [](const Note& note) { return note.explainsCounts; });
+                    kMode == Mode::TrimOnly ? std::optional<std::size_t>(lineEnd_) : std::nullopt);
+        // Most reports hold no note, or one.
+        if (notes.size() > 1) {
+            std::stable_sort(notes.begin(), notes.end(),
+                             [](const Note& a, const Note& b) { return a.where.offset < b.where.offset; });
+            std::stable_partition(notes.begin(), notes.end(),
+                                  [](const Note& note) { return note.explainsCounts; });
+        }
         return std::move(report_);
     }
 
 private:
+    const scan::Kernel& kernel_;
     View<CharT> input_;
-    Mode mode_;
     scan::Scanner<CharT>* text_ = nullptr;
     Report report_;
 
@@ -186,16 +193,42 @@ private:
         }
     }
 
-    // The first "#" and line end in front of `end`, behind which trimming's loop marks them if it runs.
+    // The first "#" and line end in front of `end`, marked a window at a time as trimming's loop marks them
+    // behind it, if it runs.
     void LookInFront(std::size_t end)
     {
-        const View<CharT> front = input_.substr(0, end);
-        const std::size_t hash = FindUnit(front, CharT(rules::kFragment));
-        TakeFragment(hash);
-        lineEnd_ = FindLineEnd(front);
-        const bool more = end < input_.size();
-        hashSought_ = more && hash == npos;
-        lineEndSought_ = more && lineEnd_ == npos;
+        hashSought_ = true;
+        lineEndSought_ = true;
+        for (std::size_t base = 0; base < end && Marking(); base += scan::kWindowUnits) {
+            std::uint64_t marked = MarkedFrom(base);
+            if (end - base < scan::kWindowUnits) {
+                marked &= scan::LowBits(end - base);
+            }
+            for (; marked != 0 && Marking(); marked &= marked - 1) {
+                Marked(base + static_cast<std::size_t>(std::countr_zero(marked)));
+            }
+        }
+        if (end == input_.size()) {
+            hashSought_ = false;
+            lineEndSought_ = false;
+        }
+    }
+
+    // The marks of the units from `base`, up to the end of the input: of the window that ends with it where
+    // one from `base` would read past it, else of a copy padded with NUL.
+    [[nodiscard]] std::uint64_t MarkedFrom(std::size_t base) const
+    {
+        const std::size_t size = input_.size();
+        if (base + scan::kWindowUnits <= size) {
+            return scan::Marked(kernel_, input_.data() + base);
+        }
+        if (size >= scan::kWindowUnits) {
+            return scan::Marked(kernel_, input_.data() + size - scan::kWindowUnits) >>
+                   (base - (size - scan::kWindowUnits));
+        }
+        CharT padded[scan::kWindowUnits] = {};
+        std::memcpy(padded, input_.data() + base, (size - base) * sizeof(CharT));
+        return scan::Marked(kernel_, static_cast<const CharT*>(padded));
     }
 
     // What is still looked for, searched for from `from` on.
@@ -280,18 +313,31 @@ private:
     }
 };
 
-template <typename CharT>
-Explained<CharT> ExplainImpl(View<CharT> input, Mode mode)
+template <Mode kMode, typename CharT>
+Explained<CharT> ExplainIn(View<CharT> input)
 {
-    Recorder<CharT> seen(input, mode);
+    const scan::Kernel& kernel = scan::Active();
+    Recorder<CharT, kMode> seen(kernel, input);
     Text<CharT> out;
-    const auto appended = walk::Append(scan::Active(), input, mode, out, seen);
+    const auto appended = [&] {
+        if constexpr (kMode == Mode::TrimOnly) {
+            return walk::AppendTrimmed(kernel, input, out, seen);
+        } else {
+            return walk::PathForm<Writer<CharT>>(kernel, input, out, seen);
+        }
+    }();
     if (appended) {
         return {std::move(out), std::move(seen).Done()};
     }
     // Only a query whose every argument was dropped has a report to tell why.
     return {appended.error(),
             appended.reason() == NoResult::NothingSurvives ? std::move(seen).Done() : Report{}};
+}
+
+template <typename CharT>
+Explained<CharT> ExplainImpl(View<CharT> input, Mode mode)
+{
+    return mode == Mode::TrimOnly ? ExplainIn<Mode::TrimOnly>(input) : ExplainIn<Mode::PathForm>(input);
 }
 
 } // namespace

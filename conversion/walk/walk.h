@@ -91,16 +91,6 @@ PathForm(const scan::Kernel& kernel, View<CharT> input, Place& place, Observer& 
                                      seen);
 }
 
-/// The conversion appended to `out`, telling `seen` what the walk meets: (k, "p?a=1&b=", PathForm, out,
-/// seen) -> 5, out == "...p//a/1".
-template <typename CharT, typename Observer>
-[[nodiscard]] Result<std::size_t> Append(const scan::Kernel& kernel, View<CharT> input, Mode mode,
-                                         Text<CharT>& out, Observer& seen)
-{
-    return mode == Mode::TrimOnly ? AppendTrimmed(kernel, input, out, seen)
-                                  : PathForm<Writer<CharT>>(kernel, input, out, seen);
-}
-
 /// The first stage with no observer, into memory and appended, compiled apart (trim.cpp) as the
 /// conversion's own: (k, "p?a=1&b=", out) -> 5, out starts "p?a=1".
 template <typename CharT>
