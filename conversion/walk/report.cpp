@@ -195,7 +195,7 @@ private:
 
     // The first "#" and line end in front of `end`, marked a window at a time as trimming's loop marks them
     // behind it, if it runs.
-    void LookInFront(std::size_t end)
+    [[gnu::always_inline]] void LookInFront(std::size_t end)
     {
         hashSought_ = true;
         lineEndSought_ = true;
@@ -216,7 +216,7 @@ private:
 
     // The marks of the units from `base`, up to the end of the input: of the window that ends with it where
     // one from `base` would read past it, else of a copy padded with NUL.
-    [[nodiscard]] std::uint64_t MarkedFrom(std::size_t base) const
+    [[nodiscard]] [[gnu::always_inline]] std::uint64_t MarkedFrom(std::size_t base) const
     {
         const std::size_t size = input_.size();
         if (base + scan::kWindowUnits <= size) {
