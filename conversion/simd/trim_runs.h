@@ -205,7 +205,8 @@ private:
         const std::uint64_t others = equals & ~(ampersand >> 1);
         const std::uint64_t carried = (equalsInside_ ? 1 : 0) | (equalsBefore_ & ~ampersand & 1);
         const std::uint64_t withValues = (~ampersand + others + carried) & drops;
-        equalsInside_ = last < 63 && (equals & ~LowBits(last + 1) & LowBits(63)) != 0;
+        // An "=" behind the last "&" but for the last unit.
+        equalsInside_ = ((equals & LowBits(63)) >> last) > 1;
         equalsBefore_ = equals >> 63;
         return withValues;
     }
