@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -450,10 +451,8 @@ TYPED_TEST(Explain, NotesHoldInAnyWindow)
     constexpr std::size_t kPlaced = std::string_view::npos;
     // Each argument but those placed is "a=1", 16 of them to a window.
     constexpr std::size_t kArguments = 60;
-    struct Placed {
-        std::size_t argument;
-        std::string_view text;
-    };
+    // A text and the argument it stands for.
+    using Placed = std::pair<std::size_t, std::string_view>;
     struct Row {
         const char* name;
         std::vector<Placed> placed; // argument kPlaced: each of kSwept in turn
@@ -529,7 +528,7 @@ TYPED_TEST(Explain, NotesHoldInAnyWindow)
         if (!Holds<TypeParam>(row.in)) {
             continue;
         }
-        const bool sweeps = row.placed.front().argument == kPlaced;
+        const bool sweeps = row.placed.front().first == kPlaced;
         for (const std::size_t into : sweeps ? swept : std::vector<std::size_t>{kPlaced}) {
             // Argument 2 grows by `shift` units, so that every later one
             // starts at each unit of a window in turn.
@@ -538,10 +537,10 @@ TYPED_TEST(Explain, NotesHoldInAnyWindow)
                 for (std::size_t argument = 1; argument <= kArguments; ++argument) {
                     const auto placed =
                         std::find_if(row.placed.begin(), row.placed.end(), [&](const Placed& at) {
-                            return (at.argument == kPlaced ? into : at.argument) == argument;
+                            return (at.first == kPlaced ? into : at.first) == argument;
                         });
                     utf8 += argument > 1 ? "&" : "";
-                    utf8 += placed != row.placed.end() ? placed->text : "a=1";
+                    utf8 += placed != row.placed.end() ? placed->second : "a=1";
                     utf8 += argument == 2 ? std::string(shift, 'x') : "";
                 }
                 SCOPED_TRACE(std::string(row.name) + ", in argument " + std::to_string(into) + ", shifted " +

@@ -129,13 +129,12 @@ TYPED_TEST(Kernels, ToldTrimmingsAgreeWithPortable)
     using morvane::scan::WindowsTold;
     auto alphabet = morvane::test::KernelAlphabet<TypeParam>();
     // What it marks, and units beside them.
-    for (const unsigned code : {0x22U, 0x23U, 0x24U, 0x09U, 0x0AU, 0x0BU}) {
-        alphabet.push_back(static_cast<TypeParam>(code));
-    }
+    alphabet.insert(alphabet.end(), {TypeParam(0x22), TypeParam(0x23), TypeParam(0x24), TypeParam(0x09),
+                                     TypeParam(0x0A), TypeParam(0x0B)});
     if constexpr (sizeof(TypeParam) == 2) {
-        for (const unsigned code : {0x2028U, 0x2029U, 0x2027U, 0x00FEU, 0x0100U, 0x7FFFU, 0x8000U, 0x0A23U}) {
-            alphabet.push_back(static_cast<TypeParam>(code));
-        }
+        alphabet.insert(alphabet.end(),
+                        {TypeParam(0x2028), TypeParam(0x2029), TypeParam(0x2027), TypeParam(0x00FE),
+                         TypeParam(0x0100), TypeParam(0x7FFF), TypeParam(0x8000), TypeParam(0x0A23)});
     }
     struct Seen {
         std::vector<ToldWindow> windows;

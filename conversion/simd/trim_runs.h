@@ -3,7 +3,9 @@
 // arguments and gives what lies between two of them as one run to copy. The
 // loop that computes the masks and copies the runs (trim_loop.h) is compiled
 // into each kernel with this inlined, so that the write position stays in a
-// register and the copies are as wide as the kernel's instruction set.
+// register and the copies are as wide as the kernel's instruction set. When
+// the walk is told, the same loop also counts each window's arguments for
+// Explain, and shows it the few windows it has a note for.
 #pragma once
 
 #include "rules/rule_table.h"
