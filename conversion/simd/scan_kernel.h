@@ -9,8 +9,10 @@
 //                          a mask);
 //   Load(const char*)      kUnits bytes, unaligned;
 //   Load(const char16_t*)  kUnits UTF-16 units as bytes, unaligned: an ASCII
-//                          unit as itself, any other as a byte none of the
-//                          rules looks for (a pack with saturation does it);
+//                          unit as itself, one from 0xFF to 0x7FFF as 0xFF
+//                          (kSaturated, which the told trimming marks), any
+//                          other as a byte none of the rules looks for (a
+//                          pack with unsigned saturation does it all);
 //   Eq(Bytes, char)        the units equal to a character;
 //   Or(Matches, Matches)   the units either marks;
 //   Bits(Matches)          bit k set when unit k is marked, none from kUnits;
