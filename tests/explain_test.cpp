@@ -462,6 +462,9 @@ TYPED_TEST(Explain, NotesHoldInAnyWindow)
     };
     static const std::string kLong = "b=#" + std::string(150, 'x');
     static const std::string kLongFragment = kLong.substr(2);
+    // A first argument of several windows, with and without a line break.
+    static const std::string kLongFirst = "a=" + std::string(300, 'x');
+    static const std::string kLongFirstBroken = kLongFirst + "\ny";
     static const Row rows[] = {
         // One text, placed in turn in each argument of a window and in the last ones.
         {"fragment", {{kPlaced, "b=2#top"}}, 0, {{InputNote::FragmentCarried, kPlaced, "#top"}}},
@@ -507,6 +510,14 @@ TYPED_TEST(Explain, NotesHoldInAnyWindow)
          {{1, "a=x\ny"}, {40, "c=1#f"}},
          0,
          {{InputNote::SeveralLines, 0, "\n", 2}, {InputNote::FragmentCarried, 40, "#f"}}},
+        {"longFirstThenLater",
+         {{1, kLongFirstBroken}, {40, "c=1#f"}},
+         0,
+         {{InputNote::SeveralLines, 0, "\n", 2}, {InputNote::FragmentCarried, 40, "#f"}}},
+        {"longFirstThenBreak",
+         {{1, kLongFirst}, {20, "c=1#f"}, {40, "b=x\ny"}},
+         0,
+         {{InputNote::FragmentCarried, 20, "#f"}, {InputNote::SeveralLines, 0, "\n", 2}}},
         {"fragmentInFirst",
          {{1, "a=1#f"}, {40, "b=x\ny"}},
          0,

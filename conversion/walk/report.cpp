@@ -166,6 +166,9 @@ public:
     }
 
 private:
+    // The longest front marked a window at a time.
+    static constexpr std::size_t kMarkedFront = 4 * scan::kWindowUnits;
+
     const scan::Kernel& kernel_;
     View<CharT> input_;
     scan::Scanner<CharT>* text_ = nullptr;
@@ -194,11 +197,16 @@ private:
     }
 
     // The first "#" and line end in front of `end`, marked a window at a time as trimming's loop marks them
-    // behind it, if it runs.
+    // behind it, if it runs. A front of several windows is searched with the rest of the input at once,
+    // which costs less than a kernel call a window.
     [[gnu::always_inline]] void LookInFront(std::size_t end)
     {
         hashSought_ = true;
         lineEndSought_ = true;
+        if (end > kMarkedFront) [[unlikely]] {
+            SearchFrom(0);
+            return;
+        }
         for (std::size_t base = 0; base < end && Marking(); base += scan::kWindowUnits) {
             std::uint64_t marked = MarkedFrom(base);
             if (end - base < scan::kWindowUnits) {
