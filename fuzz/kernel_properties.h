@@ -7,13 +7,16 @@
 
 #include "properties.h"
 #include "simd/scan.h"
+#include "simd/trim_runs.h"
 #include "walk/internal.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane::fuzz {
 
@@ -30,6 +33,8 @@ void CheckWindows(const Kernel& kernel, std::basic_string_view<CharT> text)
     for (std::size_t at = 0; at + kWindowUnits <= text.size(); at += kWindowStride) {
         Require(scan::Classify(kernel, text.data() + at) == scan::Classify(scan::kPortable, text.data() + at),
                 "a window's masks are the portable kernel's");
+        Require(scan::Marked(kernel, text.data() + at) == scan::Marked(scan::kPortable, text.data() + at),
+                "a window's marks are the portable kernel's");
     }
 }
 
@@ -88,11 +93,58 @@ void CheckConversions(const Kernel& kernel, std::basic_string_view<CharT> text, 
     }
 }
 
+// What a told trimming shows: every window, with the counts before it.
+struct Shown {
+    std::vector<std::uint64_t> windows;
+    static void Record(void* context, scan::WindowsTold& told, const scan::ToldWindow& window)
+    {
+        auto& shown = static_cast<Shown*>(context)->windows;
+        shown.insert(shown.end(), {window.base, window.ampersand, window.equals, window.drops,
+                                   window.withValues, window.marked, told.counted.arguments,
+                                   told.counted.dropped, told.counted.withValue, told.counted.lastAmpersand});
+    }
+};
+
+// The told trimming behind the text's first "&", showing every window or none, writes and shows what the
+// portable kernel's does.
+template <typename CharT>
+void CheckTold(const Kernel& kernel, std::basic_string_view<CharT> text)
+{
+    const std::size_t from = text.find(CharT('&'));
+    if (from == std::basic_string_view<CharT>::npos) {
+        return;
+    }
+    for (const bool every : {true, false}) {
+        std::basic_string<CharT> out[2];
+        Shown shown[2];
+        const Kernel* kernels[] = {&kernel, &scan::kPortable};
+        for (int k = 0; k < 2; ++k) {
+            scan::WindowsTold told;
+            told.context = &shown[k];
+            told.window = &Shown::Record;
+            if (!every) {
+                told.marks = 0;
+                told.values = 0;
+                told.callAt = std::basic_string_view<CharT>::npos;
+            }
+            out[k].resize(ConvertedBound(text.size(), Mode::TrimOnly));
+            bool anySurvivor = every;
+            const CharT* end = scan::TrimLaterTold(*kernels[k], text.data(), from, text.size(), out[k].data(),
+                                                   anySurvivor, told);
+            out[k].resize(static_cast<std::size_t>(end - out[k].data()));
+            Shown::Record(&shown[k], told, {});
+        }
+        Require(out[0] == out[1], "a told trimming writes what the portable kernel writes");
+        Require(shown[0].windows == shown[1].windows, "a told trimming shows what the portable kernel shows");
+    }
+}
+
 /// The kernel agrees with the portable one on `text`, in its masks and in both modes.
 template <typename CharT>
 void CheckKernel(const Kernel& kernel, std::basic_string_view<CharT> text)
 {
     CheckWindows(kernel, text);
+    CheckTold(kernel, text);
     CheckConversions(kernel, text, Mode::TrimOnly);
     CheckConversions(kernel, text, Mode::PathForm);
 }

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -436,6 +437,140 @@ TYPED_TEST(Explain, CountsHoldOverLongQueries)
             EXPECT_EQ(withValueNoted, withValue);
             EXPECT_EQ(lostNoted, mode == Mode::PathForm ? lost : 0);
             EXPECT_EQ(lowerNoted, mode == Mode::PathForm ? lower : 0);
+        }
+    }
+}
+
+// Behind the first argument the trimming loop marks what the notes look for,
+// a window at a time: a fragment, a line break, or a unit that is only a
+// place to look is found at any unit of any window, behind any other, and
+// where its argument ends windows later or ends the input.
+TYPED_TEST(Explain, NotesHoldInAnyWindow)
+{
+    // In the argument the text is placed in.
+    constexpr std::size_t kPlaced = std::string_view::npos;
+    // Each argument but those placed is "a=1", 16 of them to a window.
+    constexpr std::size_t kArguments = 60;
+    // A text and the argument it stands for.
+    using Placed = std::pair<std::size_t, std::string_view>;
+    struct Row {
+        const char* name;
+        std::vector<Placed> placed; // argument kPlaced: each of kSwept in turn
+        std::size_t dropped;
+        std::vector<ExpectedNote> notes;
+        In in = In::Both;
+    };
+    static const std::string kLong = "b=#" + std::string(150, 'x');
+    static const std::string kLongFragment = kLong.substr(2);
+    // A first argument of several windows, with and without a line break.
+    static const std::string kLongFirst = "a=" + std::string(300, 'x');
+    static const std::string kLongFirstBroken = kLongFirst + "\ny";
+    static const Row rows[] = {
+        // One text, placed in turn in each argument of a window and in the last ones.
+        {"fragment", {{kPlaced, "b=2#top"}}, 0, {{InputNote::FragmentCarried, kPlaced, "#top"}}},
+        {"fragmentKeepsEmpty", {{kPlaced, "b=#top"}}, 0, {{InputNote::FragmentKeepsEmpty, kPlaced, "#top"}}},
+        {"fragmentDropped", {{kPlaced, "b=2#x="}}, 1, {{InputNote::FragmentDropped, kPlaced, "#x="}}},
+        {"fragmentLong", {{kPlaced, kLong}}, 0, {{InputNote::FragmentKeepsEmpty, kPlaced, kLongFragment}}},
+        {"lineFeed", {{kPlaced, "b=x\ny"}}, 0, {{InputNote::SeveralLines, 0, "\n", 2}}},
+        {"crlf", {{kPlaced, "b=x\r\ny"}}, 0, {{InputNote::SeveralLines, 0, "\r\n", 2}}},
+        {"lineSeparator",
+         {{kPlaced, "b=x\u2028y"}},
+         0,
+         {{InputNote::SeveralLines, 0, "\u2028", 2}},
+         In::Utf16},
+        {"separatorBytes", {{kPlaced, "b=x\u2029y"}}, 0, {}, In::Bytes},
+        {"placeOnly", {{kPlaced, "b=\u2020\u00ff\u4e00"}}, 0, {}},
+        // Several, at fixed arguments: each kind is found first where it first stands.
+        {"fragmentBehindLineFeed",
+         {{3, "b=x\ny"}, {40, "c=1#f"}},
+         0,
+         {{InputNote::SeveralLines, 0, "\n", 2}, {InputNote::FragmentCarried, 40, "#f"}}},
+        {"lineFeedBehindFragment",
+         {{5, "c=1#f"}, {50, "b=x\ny"}},
+         0,
+         {{InputNote::FragmentCarried, 5, "#f"}, {InputNote::SeveralLines, 0, "\n", 2}}},
+        {"secondLineFeed",
+         {{3, "b=x\ny"}, {20, "b=x\ny"}, {45, "c=1#f"}},
+         0,
+         {{InputNote::SeveralLines, 0, "\n", 3}, {InputNote::FragmentCarried, 45, "#f"}}},
+        {"secondFragment",
+         {{4, "c=1#f"}, {30, "c=1#g"}, {50, "b=x\ny"}},
+         0,
+         {{InputNote::FragmentCarried, 4, "#f"}, {InputNote::SeveralLines, 0, "\n", 2}}},
+        {"separatorBehindPlace",
+         {{4, "b=\u2020"}, {30, "b=x\u2029y"}, {50, "c=#f"}},
+         0,
+         {{InputNote::FragmentKeepsEmpty, 50, "#f"}, {InputNote::SeveralLines, 0, "\u2029", 2}},
+         In::Utf16},
+        {"fragmentBehindPlaces",
+         {{4, "b=\u4e00"}, {5, "b=\u00ff"}, {33, "c=1#f"}},
+         0,
+         {{InputNote::FragmentCarried, 33, "#f"}}},
+        {"inFirstThenLater",
+         {{1, "a=x\ny"}, {40, "c=1#f"}},
+         0,
+         {{InputNote::SeveralLines, 0, "\n", 2}, {InputNote::FragmentCarried, 40, "#f"}}},
+        {"longFirstThenLater",
+         {{1, kLongFirstBroken}, {40, "c=1#f"}},
+         0,
+         {{InputNote::SeveralLines, 0, "\n", 2}, {InputNote::FragmentCarried, 40, "#f"}}},
+        {"longFirstThenBreak",
+         {{1, kLongFirst}, {20, "c=1#f"}, {40, "b=x\ny"}},
+         0,
+         {{InputNote::FragmentCarried, 20, "#f"}, {InputNote::SeveralLines, 0, "\n", 2}}},
+        {"fragmentInFirst",
+         {{1, "a=1#f"}, {40, "b=x\ny"}},
+         0,
+         {{InputNote::FragmentCarried, 1, "#f"}, {InputNote::SeveralLines, 0, "\n", 2}}},
+        {"fragmentTakesTheValue",
+         {{6, "t=x#y="}, {30, "u=v="}},
+         2,
+         {{InputNote::FragmentDropped, 6, "#y="}, {InputNote::ValueEndsInEquals, 30, "u=v="}}},
+        {"breakAtEnd", {{kArguments, "b=1\n"}}, 0, {{InputNote::LineBreaksAtEnd, kArguments, "\n"}}},
+    };
+    // Each argument of one window, through the argument in front of the "&"
+    // at its last unit, and the last ones.
+    std::vector<std::size_t> swept;
+    for (std::size_t argument = 3; argument <= 20; ++argument) {
+        swept.push_back(argument);
+    }
+    swept.insert(swept.end(), {kArguments - 2, kArguments - 1, kArguments});
+    for (const Row& row : rows) {
+        if (!Holds<TypeParam>(row.in)) {
+            continue;
+        }
+        const bool sweeps = row.placed.front().first == kPlaced;
+        for (const std::size_t into : sweeps ? swept : std::vector<std::size_t>{kPlaced}) {
+            // Argument 2 grows by `shift` units, so that every later one
+            // starts at each unit of a window in turn.
+            for (std::size_t shift = 0; shift < 4; ++shift) {
+                std::string utf8 = "https://example.com/p?";
+                for (std::size_t argument = 1; argument <= kArguments; ++argument) {
+                    const auto placed =
+                        std::find_if(row.placed.begin(), row.placed.end(), [&](const Placed& at) {
+                            return (at.first == kPlaced ? into : at.first) == argument;
+                        });
+                    utf8 += argument > 1 ? "&" : "";
+                    utf8 += placed != row.placed.end() ? placed->second : "a=1";
+                    utf8 += argument == 2 ? std::string(shift, 'x') : "";
+                }
+                SCOPED_TRACE(std::string(row.name) + ", in argument " + std::to_string(into) + ", shifted " +
+                             std::to_string(shift));
+                const auto input = this->U(utf8);
+                const typename TestFixture::View view(input);
+                const morvane::Report report = morvane::Explain(view, Mode::TrimOnly).report;
+                EXPECT_EQ(report.kept, kArguments - row.dropped);
+                EXPECT_EQ(report.dropped, row.dropped);
+                ASSERT_EQ(report.notes.size(), row.notes.size()) << ::testing::PrintToString(report.notes);
+                for (std::size_t i = 0; i < row.notes.size(); ++i) {
+                    const morvane::Note& note = report.notes[i];
+                    const std::size_t argument = row.notes[i].argument;
+                    EXPECT_EQ(note.kind, row.notes[i].kind) << "note " << i;
+                    EXPECT_EQ(note.where.argument, argument == kPlaced ? into : argument) << "note " << i;
+                    EXPECT_EQ(At(view, note.where), this->U(row.notes[i].text)) << "note " << i;
+                    EXPECT_EQ(note.count, row.notes[i].count) << "note " << i;
+                }
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "alphabet.h"
 #include "printers.h"
 #include "simd/scan.h"
+#include "simd/trim_runs.h"
 #include "step_by_step.h"
 #include "walk/internal.h"
 #include "write/key_writer.h"
@@ -112,6 +113,90 @@ TYPED_TEST(Kernels, ScannerStopsAtEveryMarkedUnit)
                     EXPECT_EQ(seen, expected) << "length " << length << " from " << start << " to " << limit;
                     EXPECT_EQ(ampersands, expectedAmpersands) << "length " << length << " from " << start;
                     EXPECT_EQ(scanner.Next(limit, &Classes::special, limit), limit);
+                }
+            }
+        }
+    }
+}
+
+// A told trimming shows or counts the same windows under every kernel as
+// under the portable one: the masks of each, the units it marks, and the
+// counts of the windows it did not show; and it writes the same trimming.
+TYPED_TEST(Kernels, ToldTrimmingsAgreeWithPortable)
+{
+    using Text = std::basic_string<TypeParam>;
+    using morvane::scan::ToldWindow;
+    using morvane::scan::WindowsTold;
+    auto alphabet = morvane::test::KernelAlphabet<TypeParam>();
+    // What it marks, and units beside them.
+    alphabet.insert(alphabet.end(), {TypeParam(0x22), TypeParam(0x23), TypeParam(0x24), TypeParam(0x09),
+                                     TypeParam(0x0A), TypeParam(0x0B)});
+    if constexpr (sizeof(TypeParam) == 2) {
+        alphabet.insert(alphabet.end(),
+                        {TypeParam(0x2028), TypeParam(0x2029), TypeParam(0x2027), TypeParam(0x00FE),
+                         TypeParam(0x0100), TypeParam(0x7FFF), TypeParam(0x8000), TypeParam(0x0A23)});
+    }
+    struct Seen {
+        std::vector<ToldWindow> windows;
+        std::vector<WindowsTold::Counts> counts;
+    };
+    const auto record = [](void* context, WindowsTold& told, const ToldWindow& window) {
+        auto* seen = static_cast<Seen*>(context);
+        seen->windows.push_back(window);
+        seen->counts.push_back(told.counted);
+    };
+    const auto same = [](const ToldWindow& a, const ToldWindow& b) {
+        return a.base == b.base && a.ampersand == b.ampersand && a.equals == b.equals && a.drops == b.drops &&
+               a.withValues == b.withValues && a.marked == b.marked;
+    };
+    const auto sameCounts = [](const WindowsTold::Counts& a, const WindowsTold::Counts& b) {
+        return a.arguments == b.arguments && a.dropped == b.dropped && a.withValue == b.withValue &&
+               a.lastAmpersand == b.lastAmpersand;
+    };
+    std::mt19937 random(25);
+    for (int round = 0; round < 3000; ++round) {
+        Text text{TypeParam('p'), TypeParam('?'), TypeParam('a'), TypeParam('&')};
+        const std::size_t from = text.size() - 1;
+        const auto length = 1 + random() % 400;
+        const unsigned density = 1 + round % 6;
+        for (unsigned i = 0; i < length; ++i) {
+            text.push_back(random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('x'));
+        }
+        // Every window shown, or none: the counts are then all the loop's own.
+        for (const bool showAll : {true, false}) {
+            Seen expected;
+            Text expectedOut;
+            for (const Kernel* kernel : morvane::scan::Supported()) {
+                Seen seen;
+                WindowsTold told;
+                told.context = &seen;
+                told.window = record;
+                if (!showAll) {
+                    told.marks = 0;
+                    told.values = 0;
+                    told.callAt = std::string::npos;
+                }
+                Text out(text.size() + morvane::scan::kTrimSlackBytes, TypeParam('o'));
+                bool anySurvivor = true;
+                const TypeParam* end = morvane::scan::TrimLaterTold(*kernel, text.data(), from, text.size(),
+                                                                    out.data(), anySurvivor, told);
+                out.resize(static_cast<std::size_t>(end - out.data()));
+                seen.counts.push_back(told.counted);
+                const auto where = std::string(kernel->name) + ", round " + std::to_string(round) +
+                                   (showAll ? ", every window shown" : ", none shown");
+                if (kernel == &morvane::scan::kPortable) {
+                    expected = seen;
+                    expectedOut = out;
+                    continue;
+                }
+                ASSERT_EQ(out, expectedOut) << where;
+                ASSERT_EQ(seen.windows.size(), expected.windows.size()) << where;
+                for (std::size_t i = 0; i < seen.windows.size(); ++i) {
+                    ASSERT_TRUE(same(seen.windows[i], expected.windows[i])) << where << ", window " << i;
+                }
+                ASSERT_EQ(seen.counts.size(), expected.counts.size()) << where;
+                for (std::size_t i = 0; i < seen.counts.size(); ++i) {
+                    ASSERT_TRUE(sameCounts(seen.counts[i], expected.counts[i])) << where << ", counts " << i;
                 }
             }
         }

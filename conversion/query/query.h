@@ -210,78 +210,67 @@ private:
     bool done_ = false;
 };
 
-/// Tells `seen` the later arguments of the input from the "&" and "=" masks of each window the trimming
-/// loop reads (see scan::WindowsTold), behind the first argument's "&" at `from`: a window whose arguments
-/// need no note is counted at once, any other told an argument at a time; Done() tells the last one.
+/// Tells `seen` the later arguments of the input from the windows the trimming loop reads, behind the first
+/// argument's "&" at `from` (see scan::WindowsTold): the loop counts on its own each window that `seen` has
+/// no note for, and shows the teller the others, whose arguments it tells one at a time where `seen` asks for
+/// it, and whose marked units it shows `seen`; Done() tells what the loop counted last, then the last
+/// argument.
 template <typename CharT, typename Observer>
 class WindowTeller {
 public:
     WindowTeller(View<CharT> input, std::size_t from, std::size_t count, Observer& seen)
         : input_(input), start_(from + 1), count_(count), seen_(seen)
     {
+        told_.context = this;
+        told_.window = &Take;
+        Ask();
     }
+    WindowTeller(const WindowTeller&) = delete;
+    WindowTeller& operator=(const WindowTeller&) = delete;
 
-    [[nodiscard]] scan::WindowsTold Told()
-    {
-#if defined(__x86_64__)
-        if (__builtin_cpu_supports("popcnt")) {
-            return {this, &TakeCounting};
-        }
-#endif
-        return {this, &Take};
-    }
+    /// What the loop is to be given, which points back at this teller.
+    [[nodiscard]] scan::WindowsTold& Told() { return told_; }
 
     /// The last argument, which the end of the text ends as an "&" would.
     void Done()
     {
+        TakeCounted();
         const std::size_t size = input_.size();
         seen_.Walked({++count_, start_, size, size, size, Survives(input_, start_, size), false});
     }
 
 private:
-    static void Take(void* self, std::size_t base, std::uint64_t ampersand, std::uint64_t equals)
+    static void Take(void* self, scan::WindowsTold& /*told*/, const scan::ToldWindow& window)
     {
-        static_cast<WindowTeller*>(self)->Window(base, ampersand, equals);
-    }
-#if defined(__x86_64__)
-    // The same with the processor's own count of bits, where it has one: the baseline counts them in a call.
-    [[gnu::target("popcnt")]] static void TakeCounting(void* self, std::size_t base, std::uint64_t ampersand,
-                                                       std::uint64_t equals)
-    {
-        static_cast<WindowTeller*>(self)->Window(base, ampersand, equals);
-    }
-#endif
-
-    [[gnu::always_inline]] void Window(std::size_t base, std::uint64_t ampersand, std::uint64_t equals)
-    {
-        if (ampersand == 0) {
-            equalsInside_ = equalsInside_ || equalsBefore_ != 0 || (equals & scan::LowBits(63)) != 0;
-            equalsBefore_ = equals >> 63;
-            return;
-        }
-        // An argument is dropped when the unit in front of its "&" is "=", and has a value when another "="
-        // stands in front of that one: added to the units that are not "&", each other "=" carries up to
-        // the "&" that ends its argument, and so does one of the argument begun in an earlier window.
-        const std::uint64_t drops = ampersand & (equals << 1 | equalsBefore_);
-        const auto last = static_cast<std::size_t>(63 - std::countl_zero(ampersand));
-        const std::uint64_t others = equals & ~(ampersand >> 1);
-        const std::uint64_t carried = (equalsInside_ ? 1 : 0) | (equalsBefore_ & ~ampersand & 1);
-        const std::uint64_t withValues = (~ampersand + others + carried) & drops;
-        const auto withValue = static_cast<std::size_t>(std::popcount(withValues));
-        if (seen_.Detailed(start_, base + last, withValue != 0)) {
-            TellEach(base, ampersand, drops);
-        } else {
-            const auto arguments = static_cast<std::size_t>(std::popcount(ampersand));
-            seen_.Counted(arguments, static_cast<std::size_t>(std::popcount(drops)), withValue);
-            count_ += arguments;
-            start_ = base + last + 1;
-        }
-        equalsInside_ = last < 63 && (equals & ~scan::LowBits(last + 1) & scan::LowBits(63)) != 0;
-        equalsBefore_ = equals >> 63;
+        static_cast<WindowTeller*>(self)->Window(window);
     }
 
-    // Rare: the arguments of a window told one by one.
-    [[gnu::noinline]] void TellEach(std::size_t base, std::uint64_t ampersand, std::uint64_t drops)
+    // Rare: a window with a unit to look at, a first drop with a value, or the fragment's argument.
+    [[gnu::noinline]] void Window(const scan::ToldWindow& window)
+    {
+        TakeCounted();
+        for (std::uint64_t left = window.marked & told_.marks; left != 0 && seen_.Marking();
+             left &= left - 1) {
+            seen_.Marked(window.base + static_cast<std::size_t>(std::countr_zero(left)));
+        }
+        if (window.ampersand != 0) {
+            const std::size_t last =
+                window.base + 63 - static_cast<std::size_t>(std::countl_zero(window.ampersand));
+            const auto withValue = static_cast<std::size_t>(std::popcount(window.withValues));
+            if (seen_.Detailed(start_, last, withValue != 0)) {
+                TellEach(window.base, window.ampersand, window.drops);
+            } else {
+                const auto arguments = static_cast<std::size_t>(std::popcount(window.ampersand));
+                seen_.Counted(arguments, static_cast<std::size_t>(std::popcount(window.drops)), withValue);
+                count_ += arguments;
+                start_ = last + 1;
+            }
+        }
+        Ask();
+    }
+
+    // The arguments of a window told one by one.
+    void TellEach(std::size_t base, std::uint64_t ampersand, std::uint64_t drops)
     {
         for (std::uint64_t left = ampersand; left != 0; left &= left - 1) {
             const auto bit = static_cast<std::size_t>(std::countr_zero(left));
@@ -291,12 +280,34 @@ private:
         }
     }
 
+    // The arguments the loop counted since it last showed a window, all of them with no note.
+    void TakeCounted()
+    {
+        scan::WindowsTold::Counts& counted = told_.counted;
+        if (counted.arguments != 0) {
+            seen_.Counted(counted.arguments, counted.dropped, counted.withValue);
+            count_ += counted.arguments;
+            start_ = counted.lastAmpersand + 1;
+            counted.arguments = 0;
+        }
+    }
+
+    // The windows to be shown from here on: any with a unit `seen` still looks for, any with a drop with a
+    // value while `seen` has none noted, and each from the one that holds the fragment until the argument
+    // that holds it is told.
+    void Ask()
+    {
+        told_.marks = seen_.Marking() ? ~std::uint64_t{0} : 0;
+        told_.values = seen_.ValuesUnnoted() ? ~std::uint64_t{0} : 0;
+        const std::size_t fragment = seen_.Fragment();
+        told_.callAt = fragment >= start_ ? fragment : npos;
+    }
+
     View<CharT> input_;
-    std::size_t start_;         // of the argument not yet ended
-    std::size_t count_;         // of the arguments told
-    bool equalsInside_ = false; // an "=" in that argument in front of the last unit read
-    std::uint64_t equalsBefore_ = 0;
+    std::size_t start_; // of the argument not yet ended
+    std::size_t count_; // of the arguments told
     Observer& seen_;
+    scan::WindowsTold told_;
 };
 
 /// The failure of a query whose every argument is dropped, told by whether any of them had a value:

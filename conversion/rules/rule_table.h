@@ -66,6 +66,9 @@ inline constexpr char kCloseBracket = ']';
 
 // Starts a fragment, which no rule acts on: Explain tells where it is carried.
 inline constexpr char kFragment = '#';
+// Ends a line, which no rule acts on either: Explain tells of the lines an input holds, and a front end that
+// reads lines cuts them there.
+inline constexpr char kLineFeed = '\n';
 
 /// The row whose match is `match`, or kRowCount: RowOf("%5B") -> the row of "%5B".
 constexpr std::size_t RowOf(std::string_view match)

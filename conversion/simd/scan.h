@@ -42,11 +42,34 @@ struct Classes {
     bool operator==(const Classes&) const = default;
 };
 
-/// What a trimming shows of each window as it reads it, in order: window(context, base, ampersand, equals)
-/// with the "&" and "=" masks of the units from `base` on, none past the end of the text.
+/// One window as a told trimming reads it: bit k for unit base + k, none past the end of the text.
+struct ToldWindow {
+    std::size_t base = 0;
+    std::uint64_t ampersand = 0;  // "&"
+    std::uint64_t equals = 0;     // "="
+    std::uint64_t drops = 0;      // the "&" behind each argument dropped
+    std::uint64_t withValues = 0; // those of them behind an argument dropped with a value
+    std::uint64_t marked = 0;     // the units IsMarked (trim_runs.h) gives
+};
+
+/// What a trimming shows of the windows it reads, in order. It counts a window on its own unless the window
+/// has a unit marked in `marks`, a drop with a value in `values`, or holds `callAt` or lies beyond it; such
+/// a window it shows, calling window(context, *this, w) with the counts of the windows before it in
+/// `counted`, which the callee takes and where it may change the three.
 struct WindowsTold {
+    /// What the trimming counted of the windows it did not show.
+    struct Counts {
+        std::size_t arguments = 0;     // their "&", each ending one
+        std::size_t dropped = 0;       // of those arguments
+        std::size_t withValue = 0;     // of those dropped
+        std::size_t lastAmpersand = 0; // the last "&" of every window read so far
+    };
     void* context = nullptr;
-    void (*window)(void* context, std::size_t base, std::uint64_t ampersand, std::uint64_t equals) = nullptr;
+    void (*window)(void* context, WindowsTold& told, const ToldWindow& window) = nullptr;
+    std::uint64_t marks = ~std::uint64_t{0};
+    std::uint64_t values = ~std::uint64_t{0};
+    std::size_t callAt = 0;
+    Counts counted;
 };
 
 /// One instruction set's classifier of 64 units: kernel.bytes("a&b...", masks) sets masks to {special =
@@ -56,7 +79,10 @@ struct WindowsTold {
 /// And its trimming of the arguments behind the first, the whole loop compiled into the kernel so that
 /// no window costs a call through it: trimBytes(text, from, size, out, anySurvivor) writes what TrimRuns
 /// (trim_runs.h) gives and returns the end of it; the same told, trimBytesTold(..., told), shows `told`
-/// each window's masks.
+/// the windows it asks for and counts the others.
+///
+/// And the units of one window that a told trimming marks (IsMarked, trim_runs.h): markedBytes("a#b\n...")
+/// -> 0b1010.
 struct Kernel {
     std::string_view name;
     void (*bytes)(const char* window, Classes& masks);
@@ -65,9 +91,11 @@ struct Kernel {
     char16_t* (*trimUtf16)(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
                            bool& anySurvivor);
     char* (*trimBytesTold)(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor,
-                           const WindowsTold& told);
+                           WindowsTold& told);
     char16_t* (*trimUtf16Told)(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
-                               bool& anySurvivor, const WindowsTold& told);
+                               bool& anySurvivor, WindowsTold& told);
+    std::uint64_t (*markedBytes)(const char* window);
+    std::uint64_t (*markedUtf16)(const char16_t* window);
     // The LFs of `count` windows of bytes one after another, a mask each, bit k for unit k: where a front end
     // that reads lines cuts them.
     void (*lineFeeds)(const char* windows, std::size_t count, std::uint64_t* masks);
@@ -117,10 +145,10 @@ CharT* TrimLater(const Kernel& kernel, const CharT* text, std::size_t from, std:
     }
 }
 
-/// The same, showing `told` each window's masks as the loop reads them.
+/// The same, showing `told` the windows as the loop reads them.
 template <typename CharT>
 CharT* TrimLaterTold(const Kernel& kernel, const CharT* text, std::size_t from, std::size_t size, CharT* out,
-                     bool& anySurvivor, const WindowsTold& told)
+                     bool& anySurvivor, WindowsTold& told)
 {
     if constexpr (sizeof(CharT) == 1) {
         return reinterpret_cast<CharT*>(kernel.trimBytesTold(reinterpret_cast<const char*>(text), from, size,
@@ -130,6 +158,17 @@ CharT* TrimLaterTold(const Kernel& kernel, const CharT* text, std::size_t from, 
         return reinterpret_cast<CharT*>(kernel.trimUtf16Told(reinterpret_cast<const char16_t*>(text), from,
                                                              size, reinterpret_cast<char16_t*>(out),
                                                              anySurvivor, told));
+    }
+}
+
+/// The units of one full window that a told trimming marks: Marked(kernel, "a#b\n...") -> 0b1010.
+template <typename CharT>
+std::uint64_t Marked(const Kernel& kernel, const CharT* window)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return kernel.markedBytes(reinterpret_cast<const char*>(window));
+    } else {
+        return kernel.markedUtf16(reinterpret_cast<const char16_t*>(window));
     }
 }
 

@@ -9,8 +9,10 @@
 //                          a mask);
 //   Load(const char*)      kUnits bytes, unaligned;
 //   Load(const char16_t*)  kUnits UTF-16 units as bytes, unaligned: an ASCII
-//                          unit as itself, any other as a byte none of the
-//                          rules looks for (a pack with saturation does it);
+//                          unit as itself, one from 0xFF to 0x7FFF as 0xFF
+//                          (kSaturated, which the told trimming marks), any
+//                          other as a byte none of the rules looks for (a
+//                          pack with unsigned saturation does it all);
 //   Eq(Bytes, char)        the units equal to a character;
 //   Or(Matches, Matches)   the units either marks;
 //   Bits(Matches)          bit k set when unit k is marked, none from kUnits;
@@ -125,7 +127,7 @@ MORVANE_KERNEL_TARGET void LineFeedsOf(const char* windows, std::size_t count, s
         const char* const window = windows + w * kWindowUnits;
         std::uint64_t mask = 0;
         for (std::size_t part = 0; part < kWindowUnits; part += V::kUnits) {
-            mask |= std::uint64_t{V::Bits(V::Eq(V::Load(window + part), '\n'))} << part;
+            mask |= std::uint64_t{V::Bits(V::Eq(V::Load(window + part), rules::kLineFeed))} << part;
         }
         masks[w] = mask;
     }
@@ -142,6 +144,8 @@ constexpr Kernel KernelOf()
             &TrimByWindows<V, char16_t>,
             &TrimByWindowsTold<V, char>,
             &TrimByWindowsTold<V, char16_t>,
+            &MarkedWindow<V, char>,
+            &MarkedWindow<V, char16_t>,
             &LineFeedsOf<V>};
 }
 

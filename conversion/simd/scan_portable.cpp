@@ -4,6 +4,7 @@
 #include "simd/trim_runs.h"
 
 #include <cstring>
+#include <optional>
 
 namespace morvane::scan {
 namespace {
@@ -51,9 +52,13 @@ void Utf16Into(const char16_t* window, Classes& masks)
 
 template <typename CharT>
 CharT* TrimLaterPortable(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor,
-                         const WindowsTold* told = nullptr)
+                         WindowsTold* told = nullptr)
 {
     TrimRuns<CharT> runs(text, from, size, anySurvivor);
+    std::optional<ToldCounter> counter;
+    if (told != nullptr) {
+        counter.emplace(*told);
+    }
     Run run;
     const auto copy = [&] {
         std::memcpy(out, text + run.from, run.length * sizeof(CharT));
@@ -62,23 +67,38 @@ CharT* TrimLaterPortable(const CharT* text, std::size_t from, std::size_t size, 
     for (std::size_t base = from + 1; base < size; base += kWindowUnits) {
         std::uint64_t ampersand = 0;
         std::uint64_t equals = 0;
+        std::uint64_t marked = 0;
         for (std::size_t k = 0; k < kWindowUnits && base + k < size; ++k) {
             ampersand |= std::uint64_t{text[base + k] == CharT(rules::kAmpersand)} << k;
             equals |= std::uint64_t{text[base + k] == CharT(rules::kEquals)} << k;
-        }
-        if (told != nullptr) {
-            told->window(told->context, base, ampersand, equals);
+            marked |= std::uint64_t{IsMarked(text[base + k])} << k;
         }
         runs.Window(base, ampersand, equals);
+        if (counter && counter->Shows(runs, base, ampersand, equals, marked)) {
+            counter->Show(runs);
+        }
         while (runs.Next(run)) {
             copy();
         }
+    }
+    if (counter) {
+        counter->Flush(runs);
     }
     if (runs.Last(run)) {
         copy();
     }
     anySurvivor = runs.AnySurvivor();
     return out;
+}
+
+template <typename CharT>
+std::uint64_t MarkedPortable(const CharT* window)
+{
+    std::uint64_t marked = 0;
+    for (std::size_t k = 0; k < kWindowUnits; ++k) {
+        marked |= std::uint64_t{IsMarked(window[k])} << k;
+    }
+    return marked;
 }
 
 char* TrimBytes(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor)
@@ -92,12 +112,12 @@ char16_t* TrimUtf16(const char16_t* text, std::size_t from, std::size_t size, ch
 }
 
 char* TrimBytesTold(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor,
-                    const WindowsTold& told)
+                    WindowsTold& told)
 {
     return TrimLaterPortable(text, from, size, out, anySurvivor, &told);
 }
 char16_t* TrimUtf16Told(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
-                        bool& anySurvivor, const WindowsTold& told)
+                        bool& anySurvivor, WindowsTold& told)
 {
     return TrimLaterPortable(text, from, size, out, anySurvivor, &told);
 }
@@ -107,7 +127,7 @@ void LineFeeds(const char* windows, std::size_t count, std::uint64_t* masks)
     for (std::size_t w = 0; w < count; ++w) {
         std::uint64_t mask = 0;
         for (std::size_t k = 0; k < kWindowUnits; ++k) {
-            mask |= std::uint64_t{windows[w * kWindowUnits + k] == '\n'} << k;
+            mask |= std::uint64_t{windows[w * kWindowUnits + k] == rules::kLineFeed} << k;
         }
         masks[w] = mask;
     }
@@ -115,7 +135,15 @@ void LineFeeds(const char* windows, std::size_t count, std::uint64_t* masks)
 
 } // namespace
 
-const Kernel kPortable{"portable", &BytesInto,     &Utf16Into,     &TrimBytes,
-                       &TrimUtf16, &TrimBytesTold, &TrimUtf16Told, &LineFeeds};
+const Kernel kPortable{"portable",
+                       &BytesInto,
+                       &Utf16Into,
+                       &TrimBytes,
+                       &TrimUtf16,
+                       &TrimBytesTold,
+                       &TrimUtf16Told,
+                       &MarkedPortable<char>,
+                       &MarkedPortable<char16_t>,
+                       &LineFeeds};
 
 } // namespace morvane::scan

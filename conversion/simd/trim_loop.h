@@ -117,33 +117,59 @@ template <typename V, typename CharT>
     masks.equals |= V::Bits(V::Eq(bytes, rules::kEquals)) << shift;
 }
 
-// Only what trimming reads, of the 64 units from `window`.
-template <typename V, typename CharT, std::size_t... part>
-[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET TwoMasks
-AmpersandsAndEquals(const CharT* window, std::index_sequence<part...> /*parts*/)
-{
-    TwoMasks masks;
-    (AddTwo<V>(masks, window + part * V::kUnits, part * V::kUnits), ...);
-    return masks;
-}
+// What the told trimming reads: the two masks, and the units IsMarked gives.
+struct TwoMasksMarked {
+    TwoMasks two;
+    std::uint64_t marked = 0;
+};
+
+// The same with the units marked for the notes.
 template <typename V, typename CharT>
-[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET TwoMasks AmpersandsAndEquals(const CharT* window)
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void AddMarked(TwoMasksMarked& masks, const CharT* units,
+                                                                   std::size_t shift)
 {
-    return AmpersandsAndEquals<V>(window, std::make_index_sequence<kWindowUnits / V::kUnits>{});
+    const typename V::Bytes bytes = V::Load(units);
+    masks.two.ampersand |= V::Bits(V::Eq(bytes, rules::kAmpersand)) << shift;
+    masks.two.equals |= V::Bits(V::Eq(bytes, rules::kEquals)) << shift;
+    typename V::Matches marked = V::Or(V::Eq(bytes, rules::kFragment), V::Eq(bytes, rules::kLineFeed));
+    if constexpr (sizeof(CharT) == 2) {
+        marked = V::Or(marked, V::Eq(bytes, kSaturated));
+    }
+    masks.marked |= V::Bits(marked) << shift;
 }
 
-// The runs of the full window at `base`; `checked` when the text may end
-// less than a step behind it.
-template <typename V, bool checked, bool kTold, typename CharT>
-[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
-TrimWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::size_t size, CharT* out,
-           const WindowsTold* told)
+// What trimming reads of the 64 units from `window`, with the marked units when kTold.
+template <typename V, bool kTold, typename CharT, std::size_t... part>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET TwoMasksMarked
+MasksOf(const CharT* window, std::index_sequence<part...> /*parts*/)
 {
-    const TwoMasks masks = AmpersandsAndEquals<V>(text + base);
+    TwoMasksMarked masks;
     if constexpr (kTold) {
-        told->window(told->context, base, masks.ampersand, masks.equals);
+        (AddMarked<V>(masks, window + part * V::kUnits, part * V::kUnits), ...);
+    } else {
+        (AddTwo<V>(masks.two, window + part * V::kUnits, part * V::kUnits), ...);
     }
-    runs.Window(base, masks.ampersand, masks.equals);
+    return masks;
+}
+template <typename V, bool kTold, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET TwoMasksMarked MasksOf(const CharT* window)
+{
+    return MasksOf<V, kTold>(window, std::make_index_sequence<kWindowUnits / V::kUnits>{});
+}
+
+// Only the units marked, of the 64 from `window`.
+template <typename V, typename CharT>
+MORVANE_KERNEL_TARGET std::uint64_t MarkedWindow(const CharT* window)
+{
+    return MasksOf<V, true>(window).marked;
+}
+
+// Copies the runs of the window `runs` has just taken; `checked` when the
+// text may end less than a step behind one.
+template <typename V, bool checked, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT* CopyRuns(TrimRuns<CharT>& runs, const CharT* text,
+                                                                    std::size_t size, CharT* out)
+{
     Run run;
     while (runs.Next(run)) {
         out = checked ? CopyRun<V>(out, text + run.from, run.length, size - run.from)
@@ -152,45 +178,78 @@ TrimWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::size
     return out;
 }
 
+// The full windows from `base` on while a window and `past` units more fit
+// in the text; `base` is left behind them. A window `counter` shows is shown
+// outside the loop over the others, which so holds no call, and the
+// constants of its compares stay in registers.
+template <typename V, bool checked, bool kTold, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
+TrimFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base, std::size_t size,
+                std::size_t past, CharT* out, ToldCounter* counter)
+{
+    for (;;) {
+        bool shown = false;
+        for (; base + kWindowUnits + past <= size; base += kWindowUnits) {
+            const TwoMasksMarked masks = MasksOf<V, kTold>(text + base);
+            runs.Window(base, masks.two.ampersand, masks.two.equals);
+            if constexpr (kTold) {
+                if (counter->Shows(runs, base, masks.two.ampersand, masks.two.equals, masks.marked)) {
+                    shown = true;
+                    break;
+                }
+            }
+            out = CopyRuns<V, checked>(runs, text, size, out);
+        }
+        if (!shown) {
+            return out;
+        }
+        if constexpr (kTold) {
+            counter->Show(runs);
+        }
+        out = CopyRuns<V, checked>(runs, text, size, out);
+        base += kWindowUnits;
+    }
+}
+
 // The arguments behind the first, trimmed with the two masks computed here,
 // window by window. The last window of a text at least a window long is the
 // one that ends with it, its masks shifted past the units already walked;
 // of a shorter text it is read from a copy padded with NUL.
-// `told`, where kTold, is shown each window's masks.
+// `counter`, where kTold, is shown each window.
 template <typename V, bool kTold, typename CharT>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
 TrimWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor,
-            const WindowsTold* told)
+            ToldCounter* counter)
 {
     TrimRuns<CharT> runs(text, from, size, anySurvivor);
     Run run;
     std::size_t base = from + 1;
     // A run ends inside its window, so a step past its end stays in the text.
-    for (; base + kWindowUnits + kStep<V, CharT> <= size; base += kWindowUnits) {
-        out = TrimWindow<V, false, kTold>(runs, text, base, size, out, told);
-    }
-    for (; base + kWindowUnits <= size; base += kWindowUnits) {
-        out = TrimWindow<V, true, kTold>(runs, text, base, size, out, told);
-    }
+    out = TrimFullWindows<V, false, kTold>(runs, text, base, size, kStep<V, CharT>, out, counter);
+    out = TrimFullWindows<V, true, kTold>(runs, text, base, size, 0, out, counter);
     if (base < size) {
-        TwoMasks masks{};
+        TwoMasksMarked masks;
         if (size >= kWindowUnits) {
             const std::size_t shift = base - (size - kWindowUnits);
-            masks = AmpersandsAndEquals<V>(text + size - kWindowUnits);
-            masks.ampersand >>= shift;
-            masks.equals >>= shift;
+            masks = MasksOf<V, kTold>(text + size - kWindowUnits);
+            masks.two.ampersand >>= shift;
+            masks.two.equals >>= shift;
+            masks.marked >>= shift;
         } else {
             CharT padded[kWindowUnits] = {};
             std::memcpy(padded, text + base, (size - base) * sizeof(CharT));
-            masks = AmpersandsAndEquals<V>(static_cast<const CharT*>(padded));
+            masks = MasksOf<V, kTold>(static_cast<const CharT*>(padded));
         }
+        runs.Window(base, masks.two.ampersand, masks.two.equals);
         if constexpr (kTold) {
-            told->window(told->context, base, masks.ampersand, masks.equals);
+            if (counter->Shows(runs, base, masks.two.ampersand, masks.two.equals, masks.marked)) {
+                counter->Show(runs);
+            }
         }
-        runs.Window(base, masks.ampersand, masks.equals);
-        while (runs.Next(run)) {
-            out = CopyRun<V>(out, text + run.from, run.length, size - run.from);
-        }
+        out = CopyRuns<V, true>(runs, text, size, out);
+    }
+    if constexpr (kTold) {
+        counter->Flush(runs);
     }
     if (runs.Last(run)) {
         out = CopyRun<V>(out, text + run.from, run.length, size - run.from);
@@ -206,9 +265,10 @@ MORVANE_KERNEL_TARGET CharT* TrimByWindows(const CharT* text, std::size_t from, 
 }
 template <typename V, typename CharT>
 MORVANE_KERNEL_TARGET CharT* TrimByWindowsTold(const CharT* text, std::size_t from, std::size_t size,
-                                               CharT* out, bool& anySurvivor, const WindowsTold& told)
+                                               CharT* out, bool& anySurvivor, WindowsTold& told)
 {
-    return TrimWindows<V, true>(text, from, size, out, anySurvivor, &told);
+    ToldCounter counter(told);
+    return TrimWindows<V, true>(text, from, size, out, anySurvivor, &counter);
 }
 
 } // namespace

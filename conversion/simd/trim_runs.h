@@ -3,10 +3,13 @@
 // arguments and gives what lies between two of them as one run to copy. The
 // loop that computes the masks and copies the runs (trim_loop.h) is compiled
 // into each kernel with this inlined, so that the write position stays in a
-// register and the copies are as wide as the kernel's instruction set.
+// register and the copies are as wide as the kernel's instruction set. When
+// the walk is told, the same loop also counts each window's arguments for
+// Explain, and shows it the few windows it has a note for.
 #pragma once
 
 #include "rules/rule_table.h"
+#include "simd/scan.h"
 
 #include <bit>
 #include <cstddef>
@@ -88,6 +91,10 @@ public:
     }
 
     [[nodiscard]] bool AnySurvivor() const { return anySurvivor_; }
+    /// The drops of the window just taken, before Next() walks them.
+    [[nodiscard]] std::uint64_t Drops() const { return drops_; }
+    /// The last "&" of the windows walked, or `from` before any.
+    [[nodiscard]] std::size_t LastAmpersand() const { return lastAmpersand_; }
 
 private:
     // The run from the "&" at `start` to `end` survives, and loses its "&" when nothing came before it.
@@ -112,6 +119,110 @@ private:
     std::uint64_t drops_ = 0;
     std::uint64_t equalsBefore_ = 0;
     bool anySurvivor_;
+};
+
+/// The byte a vector kernel's load gives a UTF-16 unit from 0xFF to 0x7FFF: a pack with unsigned saturation.
+inline constexpr char kSaturated = static_cast<char>(0xFF);
+
+/// Whether the told trimming marks `unit` for the notes on an input: "#", "\n", and in UTF-16 every unit
+/// its vector load gives as kSaturated, which the line and paragraph separators are among. A mark is a
+/// place to look, not a finding: IsMarked(u'\u2020') -> true.
+template <typename CharT>
+[[nodiscard]] constexpr bool IsMarked(CharT unit)
+{
+    if (unit == CharT(rules::kFragment) || unit == CharT(rules::kLineFeed)) {
+        return true;
+    }
+    if constexpr (sizeof(CharT) == 2) {
+        return unit >= 0xFF && unit < 0x8000;
+    }
+    return false;
+}
+
+/// The told trimming's side of WindowsTold: each window counted, or shown where the callee asks for it.
+class ToldCounter {
+public:
+    explicit ToldCounter(WindowsTold& told) : told_(told) { Ask(); }
+
+    /// Counts the window at `base` that `runs` has just taken, with the units it marks, or holds it to be
+    /// shown and gives true.
+    template <typename CharT>
+    [[gnu::always_inline]] bool Shows(const TrimRuns<CharT>& runs, std::size_t base, std::uint64_t ampersand,
+                                      std::uint64_t equals, std::uint64_t marked)
+    {
+        const std::uint64_t drops = runs.Drops();
+        const std::uint64_t withValues = WithValues(ampersand, equals, drops);
+        if (((marked & marks_) | (withValues & values_)) != 0 || base + kWindowUnits > callAt_) [[unlikely]] {
+            held_ = {base, ampersand, equals, drops, withValues, marked};
+            return true;
+        }
+        arguments_ += static_cast<std::size_t>(std::popcount(ampersand));
+        dropped_ += static_cast<std::size_t>(std::popcount(drops));
+        withValue_ += static_cast<std::size_t>(std::popcount(withValues));
+        return false;
+    }
+
+    /// Shows the window held, with the counts before it.
+    template <typename CharT>
+    [[gnu::always_inline]] void Show(const TrimRuns<CharT>& runs)
+    {
+        Flush(runs);
+        // A copy, so that no pointer into the counter escapes and its counts can stay in registers.
+        const ToldWindow window = held_;
+        told_.window(told_.context, told_, window);
+        Ask();
+    }
+
+    /// Hands the counts so far to the callee, as after the last window.
+    template <typename CharT>
+    [[gnu::always_inline]] void Flush(const TrimRuns<CharT>& runs)
+    {
+        told_.counted = {arguments_, dropped_, withValue_, runs.LastAmpersand()};
+        arguments_ = 0;
+        dropped_ = 0;
+        withValue_ = 0;
+    }
+
+private:
+    // What the callee asks to be shown, which only a call changes.
+    void Ask()
+    {
+        marks_ = told_.marks;
+        values_ = told_.values;
+        callAt_ = told_.callAt;
+    }
+
+    // An argument dropped for its last "=" has a value when another "=" stands in front of that one: added
+    // to the units that are not "&", each other "=" carries up to the "&" that ends its argument, and so
+    // does one of the argument begun in an earlier window.
+    [[gnu::always_inline]] std::uint64_t WithValues(std::uint64_t ampersand, std::uint64_t equals,
+                                                    std::uint64_t drops)
+    {
+        if (ampersand == 0) {
+            equalsInside_ = equalsInside_ || equalsBefore_ != 0 || (equals & LowBits(63)) != 0;
+            equalsBefore_ = equals >> 63;
+            return 0;
+        }
+        const auto last = static_cast<std::size_t>(63 - std::countl_zero(ampersand));
+        const std::uint64_t others = equals & ~(ampersand >> 1);
+        const std::uint64_t carried = (equalsInside_ ? 1 : 0) | (equalsBefore_ & ~ampersand & 1);
+        const std::uint64_t withValues = (~ampersand + others + carried) & drops;
+        // An "=" behind the last "&" but for the last unit.
+        equalsInside_ = ((equals & LowBits(63)) >> last) > 1;
+        equalsBefore_ = equals >> 63;
+        return withValues;
+    }
+
+    WindowsTold& told_;
+    std::uint64_t marks_ = 0;
+    std::uint64_t values_ = 0;
+    std::size_t callAt_ = 0;
+    ToldWindow held_;
+    std::size_t arguments_ = 0;
+    std::size_t dropped_ = 0;
+    std::size_t withValue_ = 0;
+    bool equalsInside_ = false; // an "=" in the argument not yet ended, in front of the last unit read
+    std::uint64_t equalsBefore_ = 0;
 };
 
 } // namespace morvane::scan

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace morvane::detail {
@@ -23,7 +24,7 @@ std::size_t LineBreakBefore(View<CharT> text, std::size_t end)
         return 0;
     }
     const CharT last = text[end - 1];
-    if (last == CharT('\n')) {
+    if (last == CharT(rules::kLineFeed)) {
         return end >= 2 && text[end - 2] == CharT('\r') ? 2 : 1;
     }
     if constexpr (sizeof(CharT) == 2) {
@@ -37,9 +38,9 @@ template <typename CharT>
 [[gnu::always_inline]] inline bool EndsLine(CharT unit)
 {
     if constexpr (sizeof(CharT) == 2) {
-        return unit == CharT('\n') || unit == CharT(0x2028) || unit == CharT(0x2029);
+        return unit == CharT(rules::kLineFeed) || unit == CharT(0x2028) || unit == CharT(0x2029);
     } else {
-        return unit == CharT('\n');
+        return unit == CharT(rules::kLineFeed);
     }
 }
 
@@ -92,6 +93,17 @@ inline std::size_t FindSeparator(View<char16_t> text)
     return npos;
 }
 
+/// The first unit that ends a line in `text`, or npos: FindLineEnd(u"ab\u2028c\n") -> 2.
+template <typename CharT>
+std::size_t FindLineEnd(View<CharT> text)
+{
+    const std::size_t lineFeed = FindUnit(text, CharT(rules::kLineFeed));
+    if constexpr (sizeof(CharT) == 2) {
+        return std::min(lineFeed, FindSeparator(text));
+    }
+    return lineFeed;
+}
+
 inline bool IsBlank(char32_t unit)
 {
     return unit == U' ' || unit == U'\t';
@@ -116,9 +128,11 @@ InputNote BlanksKind(View<CharT> run, const InputNote (&kinds)[3])
 // The notes on either end of the input: line breaks, or spaces and tabs.
 // `lastArgument` is the number of the last argument, which an ending belongs to.
 // `endSurvives` when the end of the input is part of the result, so that a
-// note on its last units is not about text left out anyway.
+// note on its last units is not about text left out anyway. `lineEnd` is
+// FindLineEnd(input) where the caller found it already.
 template <typename CharT>
-void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, std::vector<Note>& notes)
+[[gnu::noinline]] void AddEndNotesOf(View<CharT> input, std::size_t lastArgument, bool endSurvives,
+                                     std::vector<Note>& notes, std::optional<std::size_t> lineEnd)
 {
     std::size_t start = 0;
     while (start < input.size() && IsBlank(input[start])) {
@@ -137,12 +151,8 @@ void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, 
     }
     // Each break in front of them starts a line; "\r\n" is one break, at its "\r". Most inputs hold
     // none, which a search of their bytes tells at once.
-    const View<CharT> lead = input.substr(0, end);
-    std::size_t first = FindUnit(lead, CharT('\n'));
-    if constexpr (sizeof(CharT) == 2) {
-        first = std::min(first, FindSeparator(lead));
-    }
-    if (first != npos) {
+    const std::size_t first = lineEnd ? *lineEnd : FindLineEnd(input.substr(0, end));
+    if (first < end) {
         std::size_t lines = 1;
         for (std::size_t i = first; i < end; ++i) {
             lines += EndsLine(input[i]) ? 1 : 0;
@@ -168,6 +178,20 @@ void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives, 
         const bool keeps = input[blanks - 1] == CharT(rules::kEquals);
         notes.push_back(
             {BlanksKind(input.substr(blanks), kBlanksAtEnd), {lastArgument, blanks, count}, count, keeps});
+    }
+}
+
+template <typename CharT>
+[[gnu::always_inline]] inline void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives,
+                                               std::vector<Note>& notes,
+                                               std::optional<std::size_t> lineEnd = std::nullopt)
+{
+    // Most inputs hold no line end and neither start nor end with a blank, which the units at either end
+    // tell once the first line end is known.
+    const bool noteless = lineEnd == npos && !input.empty() && !IsBlank(input.front()) &&
+                          !IsBlank(input.back()) && !EndsLine(input.back());
+    if (!noteless) {
+        AddEndNotesOf(input, lastArgument, endSurvives, notes, lineEnd);
     }
 }
 

@@ -7,35 +7,43 @@
 #include <morvane/conversion.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace morvane {
 namespace {
 
 using detail::AddEndNotes;
+using detail::FindLineEnd;
+using detail::FindUnit;
 
-// The report on one walk over an input.
-template <typename CharT>
+// The report on one walk over an input in mode kMode.
+template <typename CharT, Mode kMode>
 class Recorder {
 public:
     static constexpr bool kWatching = true;
 
-    Recorder(View<CharT> input, Mode mode) : input_(input), mode_(mode) {}
+    Recorder(const scan::Kernel& kernel, View<CharT> input) : kernel_(kernel), input_(input) {}
 
     void Query(scan::Scanner<CharT>& text, std::size_t question)
     {
         text_ = &text;
-        // A fragment starts at the first "#"; in front of the "?", the query lies inside it.
-        const std::size_t hash = detail::FindUnit(input_, CharT(rules::kFragment));
-        if (hash < question) {
-            report_.notes.push_back({InputNote::QueryInFragment, {0, hash, question - hash}});
-        } else {
-            fragment_ = hash;
+        question_ = question;
+        // Trimming's loop marks the units behind the first argument, the rest are looked for when it is read.
+        if constexpr (kMode == Mode::PathForm) {
+            TakeFragment(FindUnit(input_, CharT(rules::kFragment)));
         }
     }
 
     [[gnu::always_inline]] void Walked(const query::Argument& argument)
     {
+        if constexpr (kMode == Mode::TrimOnly) {
+            if (argument.number == 1) {
+                LookInFront(argument.end);
+            }
+        }
         last_ = argument.number;
         const std::size_t end = argument.trimEnd;
         if (argument.number == 1 && argument.stop < argument.end) {
@@ -59,7 +67,7 @@ public:
             }
             return;
         }
-        if (mode_ == Mode::TrimOnly) {
+        if constexpr (kMode == Mode::TrimOnly) {
             ++report_.kept;
             endSurvives_ = end == input_.size();
             NoteFragment(argument, end, true);
@@ -75,6 +83,28 @@ public:
                                      argument.end < input_.size()});
         }
     }
+
+    // Whether units that trimming's loop marks are still looked for: the first "#", the first line end.
+    [[nodiscard]] bool Marking() const { return hashSought_ || lineEndSought_; }
+    // A unit the loop marked, in input order. The first "#" or line end behind those found is taken; any
+    // other mark ends the looking, the rest of the input searched at once for what is still looked for.
+    [[gnu::noinline]] void Marked(std::size_t at)
+    {
+        const CharT unit = input_[at];
+        if (hashSought_ && unit == CharT(rules::kFragment)) {
+            TakeFragment(at);
+            hashSought_ = false;
+        } else if (lineEndSought_ && detail::EndsLine(unit)) {
+            lineEnd_ = at;
+            lineEndSought_ = false;
+        } else {
+            SearchFrom(at);
+        }
+    }
+    // Whether no argument dropped with a value has a note yet.
+    [[nodiscard]] bool ValuesUnnoted() const { return withValue_ == npos; }
+    // The "#" that starts the fragment, behind the "?", or npos.
+    [[nodiscard]] std::size_t Fragment() const { return fragment_; }
 
     // Whether the arguments from `from` to the one that ends at `to` are to be told one by one: where one of
     // them may be noted, or ends the input.
@@ -123,20 +153,28 @@ public:
     Report Done() &&
     {
         std::vector<Note>& notes = report_.notes;
-        AddEndNotes(input_, last_, endSurvives_, notes);
-        std::stable_sort(notes.begin(), notes.end(),
-                         [](const Note& a, const Note& b) { return a.where.offset < b.where.offset; });
-        std::stable_partition(notes.begin(), notes.end(),
-                              [](const Note& note) { return note.explainsCounts; });
+        AddEndNotes(input_, last_, endSurvives_, notes,
+                    kMode == Mode::TrimOnly ? std::optional<std::size_t>(lineEnd_) : std::nullopt);
+        // Most reports hold no note, or one.
+        if (notes.size() > 1) {
+            std::stable_sort(notes.begin(), notes.end(),
+                             [](const Note& a, const Note& b) { return a.where.offset < b.where.offset; });
+            std::stable_partition(notes.begin(), notes.end(),
+                                  [](const Note& note) { return note.explainsCounts; });
+        }
         return std::move(report_);
     }
 
 private:
+    // The longest front marked a window at a time.
+    static constexpr std::size_t kMarkedFront = 4 * scan::kWindowUnits;
+
+    const scan::Kernel& kernel_;
     View<CharT> input_;
-    Mode mode_;
     scan::Scanner<CharT>* text_ = nullptr;
     Report report_;
 
+    std::size_t question_ = 0;     // the "?" that starts the query
     std::size_t last_ = 0;         // the number of the last argument
     bool endSurvives_ = false;     // whether the input's last unit is in the result
     std::size_t queryEnd_ = npos;  // where a "?" ended the query of the path form
@@ -144,6 +182,78 @@ private:
     std::size_t lostValue_ = npos; // the note on the first value cut short by a second "="
     std::size_t withValue_ = npos; // the note on the first argument dropped with a value
     std::size_t lowerCase_ = npos; // the note on the first lower-case escape kept
+    std::size_t lineEnd_ = npos;   // the first unit that ends a line, in trim-only
+    bool hashSought_ = false;      // whether trimming's loop may still find the first "#"
+    bool lineEndSought_ = false;   // and the first line end
+
+    // A fragment starts at the first "#"; in front of the "?", the query lies inside it.
+    void TakeFragment(std::size_t hash)
+    {
+        if (hash < question_) {
+            report_.notes.push_back({InputNote::QueryInFragment, {0, hash, question_ - hash}});
+        } else {
+            fragment_ = hash;
+        }
+    }
+
+    // The first "#" and line end in front of `end`, marked a window at a time as trimming's loop marks them
+    // behind it, if it runs. A front of several windows is searched with the rest of the input at once,
+    // which costs less than a kernel call a window.
+    [[gnu::always_inline]] void LookInFront(std::size_t end)
+    {
+        hashSought_ = true;
+        lineEndSought_ = true;
+        if (end > kMarkedFront) [[unlikely]] {
+            SearchFrom(0);
+            return;
+        }
+        for (std::size_t base = 0; base < end && Marking(); base += scan::kWindowUnits) {
+            std::uint64_t marked = MarkedFrom(base);
+            if (end - base < scan::kWindowUnits) {
+                marked &= scan::LowBits(end - base);
+            }
+            for (; marked != 0 && Marking(); marked &= marked - 1) {
+                Marked(base + static_cast<std::size_t>(std::countr_zero(marked)));
+            }
+        }
+        if (end == input_.size()) {
+            hashSought_ = false;
+            lineEndSought_ = false;
+        }
+    }
+
+    // The marks of the units from `base`, up to the end of the input: of the window that ends with it where
+    // one from `base` would read past it, else of a copy padded with NUL.
+    [[nodiscard]] [[gnu::always_inline]] std::uint64_t MarkedFrom(std::size_t base) const
+    {
+        const std::size_t size = input_.size();
+        if (base + scan::kWindowUnits <= size) {
+            return scan::Marked(kernel_, input_.data() + base);
+        }
+        if (size >= scan::kWindowUnits) {
+            return scan::Marked(kernel_, input_.data() + size - scan::kWindowUnits) >>
+                   (base - (size - scan::kWindowUnits));
+        }
+        CharT padded[scan::kWindowUnits] = {};
+        std::memcpy(padded, input_.data() + base, (size - base) * sizeof(CharT));
+        return scan::Marked(kernel_, static_cast<const CharT*>(padded));
+    }
+
+    // What is still looked for, searched for from `from` on.
+    void SearchFrom(std::size_t from)
+    {
+        const View<CharT> rest = input_.substr(from);
+        if (hashSought_) {
+            const std::size_t hash = FindUnit(rest, CharT(rules::kFragment));
+            TakeFragment(hash == npos ? npos : from + hash);
+            hashSought_ = false;
+        }
+        if (lineEndSought_) {
+            const std::size_t end = FindLineEnd(rest);
+            lineEnd_ = end == npos ? npos : from + end;
+            lineEndSought_ = false;
+        }
+    }
 
     // Counts a note of one kind at `index`, or adds it there first.
     void Count(std::size_t& index, const Note& first)
@@ -211,18 +321,31 @@ private:
     }
 };
 
-template <typename CharT>
-Explained<CharT> ExplainImpl(View<CharT> input, Mode mode)
+template <Mode kMode, typename CharT>
+Explained<CharT> ExplainIn(View<CharT> input)
 {
-    Recorder<CharT> seen(input, mode);
+    const scan::Kernel& kernel = scan::Active();
+    Recorder<CharT, kMode> seen(kernel, input);
     Text<CharT> out;
-    const auto appended = walk::Append(scan::Active(), input, mode, out, seen);
+    const auto appended = [&] {
+        if constexpr (kMode == Mode::TrimOnly) {
+            return walk::AppendTrimmed(kernel, input, out, seen);
+        } else {
+            return walk::PathForm<Writer<CharT>>(kernel, input, out, seen);
+        }
+    }();
     if (appended) {
         return {std::move(out), std::move(seen).Done()};
     }
     // Only a query whose every argument was dropped has a report to tell why.
     return {appended.error(),
             appended.reason() == NoResult::NothingSurvives ? std::move(seen).Done() : Report{}};
+}
+
+template <typename CharT>
+Explained<CharT> ExplainImpl(View<CharT> input, Mode mode)
+{
+    return mode == Mode::TrimOnly ? ExplainIn<Mode::TrimOnly>(input) : ExplainIn<Mode::PathForm>(input);
 }
 
 } // namespace

@@ -37,10 +37,10 @@ template <typename CharT, typename Observer>
     bool anySurvivor = first.survives;
     if (first.end < input.size()) {
         if constexpr (Observer::kWatching) {
-            // The kernel's loop shows the observer the masks it trims with.
+            // The kernel's loop shows the observer the windows it trims, or counts them itself.
             query::WindowTeller<CharT, Observer> teller(input, first.end, first.number, seen);
-            const scan::WindowsTold told = teller.Told();
-            at = scan::TrimLaterTold(kernel, input.data(), first.end, input.size(), at, anySurvivor, told);
+            at = scan::TrimLaterTold(kernel, input.data(), first.end, input.size(), at, anySurvivor,
+                                     teller.Told());
             teller.Done();
         } else {
             at = scan::TrimLater(kernel, input.data(), first.end, input.size(), at, anySurvivor);
@@ -93,16 +93,6 @@ PathForm(const scan::Kernel& kernel, View<CharT> input, Place& place, Observer& 
     }();
     return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question),
                                      seen);
-}
-
-/// The conversion appended to `out`, telling `seen` what the walk meets: (k, "p?a=1&b=", PathForm, out,
-/// seen) -> 5, out == "...p//a/1".
-template <typename CharT, typename Observer>
-[[nodiscard]] Result<std::size_t> Append(const scan::Kernel& kernel, View<CharT> input, Mode mode,
-                                         Text<CharT>& out, Observer& seen)
-{
-    return mode == Mode::TrimOnly ? AppendTrimmed(kernel, input, out, seen)
-                                  : PathForm<Writer<CharT>>(kernel, input, out, seen);
 }
 
 /// The first stage with no observer, into memory and appended, compiled apart (trim.cpp) as the
