@@ -198,7 +198,6 @@ function convertFile(file) {
     }
   };
   worker.postMessage({
-    module: page.module,
     file,
     pathForm: !element('trim-only').checked,
     keep: element('keep').checked,

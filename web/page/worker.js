@@ -29,16 +29,14 @@ async function morvaneInstance(module, page) {
   return instance.exports;
 }
 
-// The worker: converts the file it is sent, a piece at a time, reading the next piece while the module
-// converts one, and sends back progress, the result and the messages.
+// The worker: converts the file it is sent, a piece at a time, the browser reading on while the module
+// converts, and sends back progress, the result and the messages.
 function morvaneWorker() {
   const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
-  // The file is read in pieces of this size, this many of them asked for ahead: the browser answers several
-  // reads at once about as fast as one, and each has a latency of its own. The first piece is smaller, so
-  // that converting starts soon.
+  // The module converts the file in pieces of this size, gathered from the chunks the browser reads it in.
+  // The first piece is smaller, so that converting starts soon.
   const firstPiece = 256 << 10;
   const piece = 1 << 20;
-  const ahead = 16;
   // The result is gathered into Blobs of about this size: a Blob made costs a call to the browser.
   const resultPart = 16 << 20;
   // The messages the page lists; all of them are in their download.
@@ -73,7 +71,10 @@ function morvaneWorker() {
     messages: (at, size) => sink.messages(at, size),
   };
 
-  async function warmUp(module) {
+  // The module, sent with the first message: every instance the worker makes is of it.
+  let module = null;
+
+  async function warmUp() {
     const line = new TextEncoder().encode(`${warmingLines.join('\r\n')}\n\0\n`);
     const bytes = new Uint8Array(Math.ceil(warmingBytes / line.length) * line.length);
     for (let at = 0; at < bytes.length; at += line.length) {
@@ -99,13 +100,26 @@ function morvaneWorker() {
     return rounds;
   }
 
-  async function convert({ module, file, pathForm, keep, notes }) {
+  // The result's bytes are gathered here between Blobs. The buffer is kept from one file to the next: a new
+  // one would cost its pages again.
+  let gathered = new Uint8Array(resultPart);
+
+  // The number of lines in `bytes`, each ended by "\n".
+  function linesIn(bytes) {
+    let count = 0;
+    for (let at = bytes.indexOf(10); at !== -1; at = bytes.indexOf(10, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+
+  async function convert({ file, pathForm, keep, notes }) {
     const results = [];
-    let gathered = new Uint8Array(resultPart);
     let used = 0;
-    // For the benchmark: milliseconds waiting for the file's pieces, copying them into the module, gathering
+    // For the benchmark: milliseconds waiting for the file's chunks, copying them into the module, gathering
     // its results, and making the result's Blob.
     const stages = { reading: 0, copying: 0, results: 0, blobs: 0 };
+    // The messages' bytes, made into one Blob at the end, and the first of them as lines for the list.
     const messageBytes = [];
     const messages = [];
     let messageCount = 0;
@@ -115,8 +129,10 @@ function morvaneWorker() {
         const bytes = new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0);
         if (used + bytes.length > gathered.length) {
           results.push(new Blob([gathered.subarray(0, used)]));
-          gathered = new Uint8Array(Math.max(resultPart, bytes.length));
           used = 0;
+          if (bytes.length > gathered.length) {
+            gathered = new Uint8Array(bytes.length);
+          }
         }
         gathered.set(bytes, used);
         used += bytes.length;
@@ -124,47 +140,52 @@ function morvaneWorker() {
       },
       messages(at, size) {
         const bytes = new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0);
-        messageBytes.push(new Blob([bytes]));
-        // Each call brings whole lines.
-        const lines = decoder.decode(bytes).split('\n');
-        lines.pop();
-        messageCount += lines.length;
-        messages.push(...lines.slice(0, Math.max(0, listed - messages.length)));
+        messageBytes.push(bytes.slice());
+        messageCount += linesIn(bytes);
+        // Each call brings whole lines, decoded only while the list has room for them.
+        if (messages.length < listed) {
+          const lines = decoder.decode(bytes).split('\n');
+          lines.pop();
+          messages.push(...lines.slice(0, listed - messages.length));
+        }
       },
     };
     exports ??= await morvaneInstance(module, page);
     const writtenAt = exports.mv_lines_written() >>> 0;
     let status;
     let converting = 0; // milliseconds in the module
+    // One stream of the file: its chunks come as the browser reads them, while the module converts.
+    const reader = file.stream().getReader();
     try {
       exports.mv_lines_begin(pathForm ? 1 : 0, keep ? 1 : 0, notes ? 1 : 0);
+      let chunk = new Uint8Array(0);
+      let done = false;
       let position = 0;
-      let asked = 0;
-      const reads = [];
-      const ask = () => {
-        while (reads.length < ahead && asked < file.size) {
-          const size = asked === 0 ? firstPiece : piece;
-          reads.push(file.slice(asked, asked + size).arrayBuffer());
-          asked += size;
-        }
-      };
-      ask();
-      for (;;) {
-        const waited = performance.now();
-        const bytes = new Uint8Array(reads.length > 0 ? await reads.shift() : 0);
-        stages.reading += performance.now() - waited;
-        position += bytes.length;
-        ask();
-        const last = reads.length === 0;
+      for (let size = firstPiece; ; size = piece) {
         // The room first: making it may grow the memory, which detaches the buffer it had.
-        const room = exports.mv_lines_room(bytes.length) >>> 0;
-        const copied = performance.now();
-        new Uint8Array(exports.memory.buffer, room, bytes.length).set(bytes);
+        const at = exports.mv_lines_room(size) >>> 0;
+        const room = new Uint8Array(exports.memory.buffer, at, size);
+        let filled = 0;
+        while (filled < size && !done) {
+          if (chunk.length === 0) {
+            const waited = performance.now();
+            const read = await reader.read();
+            stages.reading += performance.now() - waited;
+            done = read.done;
+            chunk = read.done ? chunk : read.value;
+          }
+          const copied = performance.now();
+          const taken = Math.min(chunk.length, size - filled);
+          room.set(chunk.subarray(0, taken), filled);
+          chunk = chunk.subarray(taken);
+          filled += taken;
+          stages.copying += performance.now() - copied;
+        }
+        position += filled;
         const started = performance.now();
-        stages.copying += started - copied;
-        const fed = exports.mv_lines_feed(bytes.length, last ? 1 : 0);
+        const fed = exports.mv_lines_feed(filled, done ? 1 : 0);
         converting += performance.now() - started;
-        if (!fed || last) {
+        if (!fed || done) {
           break;
         }
         postMessage({ progress: position, size: file.size });
@@ -180,13 +201,17 @@ function morvaneWorker() {
       exports = await morvaneInstance(module, page);
       exports.mv_out_of_memory(written);
       status = 2;
+    } finally {
+      // The rest of a file that stopped is not read.
+      reader.cancel().catch(() => {});
     }
     if (exports.memory.buffer.byteLength > keptMemory) {
       exports = null;
     }
     const blobbing = performance.now();
+    // Each Blob made costs a call to the browser: a result of one part is that part.
     results.push(new Blob([gathered.subarray(0, used)]));
-    const result = new Blob(results);
+    const result = results.length === 1 ? results[0] : new Blob(results);
     stages.blobs += performance.now() - blobbing;
     postMessage({
       stages,
@@ -204,7 +229,8 @@ function morvaneWorker() {
   let queue = null;
   self.onmessage = ({ data }) => {
     if (queue === null) {
-      queue = warmUp(data.module).then(
+      module = data.module;
+      queue = warmUp().then(
         (rounds) => postMessage({ warmed: rounds }),
         () => {
           exports = null;
