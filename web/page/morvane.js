@@ -175,6 +175,13 @@ function fileFinished(file, data) {
 
 function convertFile(file) {
   page.started = performance.now();
+  // The worker starts reading the file while the page shows that it does.
+  worker.postMessage({
+    file,
+    pathForm: !element('trim-only').checked,
+    keep: element('keep').checked,
+    notes: element('notes').checked,
+  });
   element('file').disabled = true;
   element('download').hidden = true;
   element('download-messages').hidden = true;
@@ -197,12 +204,6 @@ function convertFile(file) {
       element('file').disabled = false;
     }
   };
-  worker.postMessage({
-    file,
-    pathForm: !element('trim-only').checked,
-    keep: element('keep').checked,
-    notes: element('notes').checked,
-  });
 }
 
 async function start() {
