@@ -212,6 +212,10 @@ function morvaneWorker() {
     // Each Blob made costs a call to the browser: a result of one part is that part.
     results.push(new Blob([gathered.subarray(0, used)]));
     const result = results.length === 1 ? results[0] : new Blob(results);
+    if (gathered.length > resultPart) {
+      // Grown for a long line's result: the memory goes back.
+      gathered = new Uint8Array(resultPart);
+    }
     stages.blobs += performance.now() - blobbing;
     postMessage({
       stages,
