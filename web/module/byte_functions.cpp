@@ -1,7 +1,7 @@
-// The C library's search for a byte, sixteen bytes a compare with the 128-bit SIMD instructions: the
-// filter finds each line's end with it, and the core searches each line for its separators. It takes
-// the place of the C library's own, which reads a word at a time, in the module built with the
-// instructions.
+// The C library's functions of bytes, in the module built with the 128-bit SIMD instructions, in place of
+// the library's own, which read and write a word at a time: the search for a byte sixteen bytes a
+// compare (the filter finds each line's end with it, and the core searches each line for its
+// separators), and the copies as single instructions.
 #if defined(__wasm_simd128__)
 
 #include <wasm_simd128.h>
@@ -48,5 +48,23 @@ extern "C" void* memchr(const void* source, int wanted, std::size_t size)
         matches = compare(block);
     }
 }
+
+#if defined(__wasm_bulk_memory__)
+// The C library's copies, for the callers compiled before the module (the C++ library's strings): each is
+// one instruction of the bulk memory the module is built with, where the library's own copy a word at a
+// time. The compiler lowers each builtin to that instruction, never to a call back here.
+extern "C" void* memcpy(void* to, const void* from, std::size_t size)
+{
+    return __builtin_memcpy(to, from, size);
+}
+extern "C" void* memmove(void* to, const void* from, std::size_t size)
+{
+    return __builtin_memmove(to, from, size);
+}
+extern "C" void* memset(void* to, int byte, std::size_t size)
+{
+    return __builtin_memset(to, byte, size);
+}
+#endif // __wasm_bulk_memory__
 
 #endif // __wasm_simd128__
