@@ -25,7 +25,8 @@ extern "C" void* memchr(const void* source, int wanted, std::size_t size)
         return nullptr;
     }
     const auto start = reinterpret_cast<std::uintptr_t>(source);
-    const std::uintptr_t end = start + size;
+    // A length past the end of the memory, as a caller that knows the byte is there may give, ends there.
+    const std::uintptr_t end = size > UINTPTR_MAX - start ? UINTPTR_MAX : start + size;
     const v128_t splat = wasm_i8x16_splat(static_cast<std::int8_t>(wanted));
     std::uintptr_t block = start & ~(kBlock - 1);
     auto compare = [&splat](std::uintptr_t at) {
@@ -51,8 +52,8 @@ extern "C" void* memchr(const void* source, int wanted, std::size_t size)
 
 #if defined(__wasm_bulk_memory__)
 // The C library's copies, for the callers compiled before the module (the C++ library's strings): each is
-// one instruction of the bulk memory the module is built with, where the library's own copy a word at a
-// time. The compiler lowers each builtin to that instruction, never to a call back here.
+// one instruction of the bulk memory the module is built with, where the library's own copies a word at
+// a time. The compiler lowers each builtin to that instruction, never to a call back here.
 extern "C" void* memcpy(void* to, const void* from, std::size_t size)
 {
     return __builtin_memcpy(to, from, size);

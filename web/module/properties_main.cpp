@@ -63,7 +63,7 @@ void CheckKernels(const std::basic_string<CharT>& text)
 
 // The module's memchr finds what a byte at a time finds, from every start in a block and for every length
 // over a few blocks, with the byte wanted before the start, inside and just past the end, and wanted as an
-// int beyond a byte's range, which counts as its low byte.
+// int beyond a byte's range, which counts as its low byte; and with a length that runs past the memory.
 void CheckByteSearch(std::mt19937& random)
 {
     alignas(16) unsigned char bytes[128];
@@ -83,6 +83,10 @@ void CheckByteSearch(std::mt19937& random)
                         "memchr finds the first byte wanted");
             }
         }
+        // A length past the end of the memory, given by a caller that knows the byte is there.
+        bytes[std::size(bytes) - 1] = byte;
+        Require(search(bytes + 1, wanted, SIZE_MAX) == std::find(bytes + 1, std::end(bytes), byte),
+                "memchr finds a byte that is there whatever the length");
     }
 }
 
