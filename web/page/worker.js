@@ -37,8 +37,9 @@ function morvaneWorker() {
   // The first piece is smaller, so that converting starts soon.
   const firstPiece = 256 << 10;
   const piece = 1 << 20;
-  // The result is gathered into Blobs of about this size: a Blob made costs a call to the browser.
-  const resultPart = 16 << 20;
+  // The result goes to the page in parts of this size, made into Blobs there while the worker converts on: a
+  // Blob made costs a call to the browser, which would otherwise all come at the end of the wait.
+  const resultPart = 4 << 20;
   // The messages the page lists; all of them are in their download.
   const listed = 1000;
 
@@ -100,9 +101,16 @@ function morvaneWorker() {
     return rounds;
   }
 
-  // The result's bytes are gathered here between Blobs. The buffer is kept from one file to the next: a new
-  // one would cost its pages again.
+  // The result's bytes are gathered here, a part at a time. The page sends each part's buffer back once it
+  // has made its Blob, to be filled again: a new one would cost its pages again.
   let gathered = new Uint8Array(resultPart);
+  const spare = [];
+
+  // Sends the `used` bytes gathered to the page as a part of the result, and takes another buffer.
+  function sendPart(used) {
+    postMessage({ part: gathered.buffer, size: used }, [gathered.buffer]);
+    gathered = spare.pop() ?? new Uint8Array(resultPart);
+  }
 
   // The number of lines in `bytes`, each ended by "\n".
   function linesIn(bytes) {
@@ -114,11 +122,10 @@ function morvaneWorker() {
   }
 
   async function convert({ file, pathForm, keep, notes }) {
-    const results = [];
     let used = 0;
-    // For the benchmark: milliseconds waiting for the file's chunks, copying them into the module, gathering
-    // its results, and making the result's Blob.
-    const stages = { reading: 0, copying: 0, results: 0, blobs: 0 };
+    // For the benchmark: milliseconds waiting for the file's chunks, copying them into the module, and
+    // gathering its results and sending them to the page.
+    const stages = { reading: 0, copying: 0, results: 0 };
     // The messages' bytes, made into one Blob at the end, and the first of them as lines for the list.
     const messageBytes = [];
     const messages = [];
@@ -128,9 +135,10 @@ function morvaneWorker() {
         const started = performance.now();
         const bytes = new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0);
         if (used + bytes.length > gathered.length) {
-          results.push(new Blob([gathered.subarray(0, used)]));
+          sendPart(used);
           used = 0;
           if (bytes.length > gathered.length) {
+            // For a long line's result, once.
             gathered = new Uint8Array(bytes.length);
           }
         }
@@ -208,21 +216,14 @@ function morvaneWorker() {
     if (exports.memory.buffer.byteLength > keptMemory) {
       exports = null;
     }
-    const blobbing = performance.now();
-    // Each Blob made costs a call to the browser: a result of one part is that part.
-    results.push(new Blob([gathered.subarray(0, used)]));
-    const result = results.length === 1 ? results[0] : new Blob(results);
-    if (gathered.length > resultPart) {
-      // Grown for a long line's result: the memory goes back.
-      gathered = new Uint8Array(resultPart);
+    if (used > 0) {
+      sendPart(used);
     }
-    stages.blobs += performance.now() - blobbing;
     postMessage({
       stages,
       done: true,
       status,
       converting,
-      result,
       messages,
       messageCount,
       messageFile: new Blob(messageBytes, { type: 'text/plain' }),
@@ -232,6 +233,13 @@ function morvaneWorker() {
   // The first message brings the module to warm up; each file waits for the one before it.
   let queue = null;
   self.onmessage = ({ data }) => {
+    if (data.spare) {
+      // Only a buffer of the usual size is kept: after a long line's result the memory goes back.
+      if (data.spare.byteLength === resultPart) {
+        spare.push(new Uint8Array(data.spare));
+      }
+      return;
+    }
     if (queue === null) {
       module = data.module;
       queue = warmUp().then(
