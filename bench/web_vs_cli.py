@@ -7,7 +7,9 @@ chosen to the download being ready (reading the file into the module, converting
 made), and its module alone: the time the worker spends in its calls that convert, reading excluded; the
 page's other stages are listed after. The filter is timed from its start to its exit,
 reading the file and writing its output to /dev/shm. The target (50% of the filter) is the module's;
-the wait also holds the browser's reading of the file, which alone takes longer than the filter's run.
+the wait also holds the browser's reading of the file, timed alone too (the same file read through as
+one stream in the page, nothing done with its bytes), which on its own may take as long as the
+filter's whole run.
 
 Usage: web_vs_cli.py PAGE-FOLDER PATH-TO-morvane-cli [LINES] [REPETITIONS]
 Runs Debian's chromium headless through chromium-driver and python3-selenium (/usr/bin/python3).
@@ -73,6 +75,18 @@ def page_seconds(driver, trim_only):
         time.sleep(0.01)
 
 
+def reading_seconds(driver):
+    """The browser's reading of the file alone, through a file input of the benchmark's own."""
+    driver.execute_script("if (!document.getElementById('bench-file')) { const input = document.createElement('input');"
+                          "input.type = 'file'; input.id = 'bench-file'; input.hidden = true; document.body.append(input); }"
+                          "document.getElementById('bench-file').value = '';")
+    driver.find_element(By.ID, "bench-file").send_keys(str(source))
+    return driver.execute_async_script("const done = arguments[0]; const file = document.getElementById('bench-file').files[0];"
+                                       "const started = performance.now(); const reader = file.stream().getReader();"
+                                       "(async () => { while (!(await reader.read()).done) {} done(performance.now() - started); })();"
+                                       ) / 1000
+
+
 def cli_seconds(trim_only):
     with open(source, "rb") as given, open(out / "out", "wb") as result:
         start = time.perf_counter()
@@ -95,6 +109,7 @@ try:
                 times.setdefault((f"  its module, {kernel}", form), []).append(converting)
                 for stage, milliseconds in each.items():
                     stages.setdefault((kernel, form, stage), []).append(milliseconds)
+            times.setdefault(("  the file read alone", form), []).append(reading_seconds(drivers["simd128"]))
 finally:
     for driver in drivers.values():
         driver.quit()
@@ -111,9 +126,9 @@ for form in ("New Mode", "trim only"):
         median = statistics.median(runs)
         ratio = filter_median / median
         mark = ""
-        if name.startswith("  its module"):
+        if name.startswith(("page", "  its module")):
             mark = "" if ratio >= target else f"  below {target:.0%}"
-            failed = failed or (name == "  its module, simd128" and ratio < target)
+        failed = failed or (name == "  its module, simd128" and ratio < target)
         print(f"{name:24} {form:10} {size / median / 1e6:8.1f} {ratio:13.0%}{mark}")
 print("the page's other stages, median milliseconds:")
 for kernel in drivers:

@@ -421,8 +421,9 @@ def case_progress():
     downloads = WORK / "downloads"
     downloads.mkdir(exist_ok=True)
     path = WORK / "large.txt"
-    line = b"https://shop.example.com/list?cat=4&f%5Bsize%5D=12&sort=&page=3\r\n"
-    path.write_bytes(line * ((40 << 20) // len(line)))
+    # Numbered lines: the result comes to the page in parts, and parts of like lines would hide their order.
+    line = b"https://shop.example.com/list?cat=%d&f%%5Bsize%%5D=12&sort=&page=3\r\n"
+    path.write_bytes(b"".join(line % number for number in range((40 << 20) // len(line))))
     driver = browser(downloads)
     try:
         open_page(driver, page_url())

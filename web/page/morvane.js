@@ -142,14 +142,14 @@ function offer(id, blob, name, caption) {
   return link;
 }
 
-function fileFinished(file, data) {
+function fileFinished(file, data, result) {
   const progress = element('progress');
   progress.hidden = true;
   const name = convertedName(file.name);
   if (data.messageCount > 0) {
     offer('download-messages', data.messageFile, `${name}.messages.txt`, 'Download the messages');
   }
-  const link = offer('download', data.result, name, `Download ${name}`);
+  const link = offer('download', result, name, `Download ${name}`);
   // For the benchmark: the time the user waited, and the module's share of it.
   link.dataset.milliseconds = String(performance.now() - page.started);
   link.dataset.converting = String(data.converting);
@@ -175,6 +175,13 @@ function fileFinished(file, data) {
 
 function convertFile(file) {
   page.started = performance.now();
+  // The worker starts reading the file while the page shows that it does.
+  worker.postMessage({
+    file,
+    pathForm: !element('trim-only').checked,
+    keep: element('keep').checked,
+    notes: element('notes').checked,
+  });
   element('file').disabled = true;
   element('download').hidden = true;
   element('download-messages').hidden = true;
@@ -184,26 +191,25 @@ function convertFile(file) {
   progress.value = 0;
   progress.hidden = false;
   element('file-status').textContent = `Converting ${file.name}…`;
+  // The result's parts, each a Blob made as it comes while the worker converts on.
+  const parts = [];
   worker.onmessage = ({ data }) => {
     if (data.warmed) {
       warmed(data.warmed);
+    } else if (data.part) {
+      parts.push(new Blob([new Uint8Array(data.part, 0, data.size)]));
+      worker.postMessage({ spare: data.part }, [data.part]);
     } else if (data.progress !== undefined) {
       progress.value = data.progress;
     } else if (data.done) {
-      fileFinished(file, data);
+      // Each Blob made costs a call to the browser: a result of one part is that part.
+      fileFinished(file, data, parts.length === 1 ? parts[0] : new Blob(parts));
     } else {
       element('file-status').textContent = `${file.name} could not be converted: ${data.failed}`;
       progress.hidden = true;
       element('file').disabled = false;
     }
   };
-  worker.postMessage({
-    module: page.module,
-    file,
-    pathForm: !element('trim-only').checked,
-    keep: element('keep').checked,
-    notes: element('notes').checked,
-  });
 }
 
 async function start() {

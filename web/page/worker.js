@@ -29,18 +29,17 @@ async function morvaneInstance(module, page) {
   return instance.exports;
 }
 
-// The worker: converts the file it is sent, a piece at a time, reading the next piece while the module
-// converts one, and sends back progress, the result and the messages.
+// The worker: converts the file it is sent, a piece at a time, the browser reading on while the module
+// converts, and sends back progress, the result and the messages.
 function morvaneWorker() {
   const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
-  // The file is read in pieces of this size, this many of them asked for ahead: the browser answers several
-  // reads at once about as fast as one, and each has a latency of its own. The first piece is smaller, so
-  // that converting starts soon.
+  // The module converts the file in pieces of this size, gathered from the chunks the browser reads it in.
+  // The first piece is smaller, so that converting starts soon.
   const firstPiece = 256 << 10;
   const piece = 1 << 20;
-  const ahead = 16;
-  // The result is gathered into Blobs of about this size: a Blob made costs a call to the browser.
-  const resultPart = 16 << 20;
+  // The result goes to the page in parts of this size, made into Blobs there while the worker converts on: a
+  // Blob made costs a call to the browser, which would otherwise all come at the end of the wait.
+  const resultPart = 4 << 20;
   // The messages the page lists; all of them are in their download.
   const listed = 1000;
 
@@ -73,7 +72,10 @@ function morvaneWorker() {
     messages: (at, size) => sink.messages(at, size),
   };
 
-  async function warmUp(module) {
+  // The module, sent with the first message: every instance the worker makes is of it.
+  let module = null;
+
+  async function warmUp() {
     const line = new TextEncoder().encode(`${warmingLines.join('\r\n')}\n\0\n`);
     const bytes = new Uint8Array(Math.ceil(warmingBytes / line.length) * line.length);
     for (let at = 0; at < bytes.length; at += line.length) {
@@ -99,13 +101,32 @@ function morvaneWorker() {
     return rounds;
   }
 
-  async function convert({ module, file, pathForm, keep, notes }) {
-    const results = [];
-    let gathered = new Uint8Array(resultPart);
+  // The result's bytes are gathered here, a part at a time. The page sends each part's buffer back once it
+  // has made its Blob, to be filled again: a new one would cost its pages again.
+  let gathered = new Uint8Array(resultPart);
+  const spare = [];
+
+  // Sends the `used` bytes gathered to the page as a part of the result, and takes another buffer.
+  function sendPart(used) {
+    postMessage({ part: gathered.buffer, size: used }, [gathered.buffer]);
+    gathered = spare.pop() ?? new Uint8Array(resultPart);
+  }
+
+  // The number of lines in `bytes`, each ended by "\n".
+  function linesIn(bytes) {
+    let count = 0;
+    for (let at = bytes.indexOf(10); at !== -1; at = bytes.indexOf(10, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+
+  async function convert({ file, pathForm, keep, notes }) {
     let used = 0;
-    // For the benchmark: milliseconds waiting for the file's pieces, copying them into the module, gathering
-    // its results, and making the result's Blob.
-    const stages = { reading: 0, copying: 0, results: 0, blobs: 0 };
+    // For the benchmark: milliseconds waiting for the file's chunks, copying them into the module, and
+    // gathering its results and sending them to the page.
+    const stages = { reading: 0, copying: 0, results: 0 };
+    // The messages' bytes, made into one Blob at the end, and the first of them as lines for the list.
     const messageBytes = [];
     const messages = [];
     let messageCount = 0;
@@ -114,9 +135,12 @@ function morvaneWorker() {
         const started = performance.now();
         const bytes = new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0);
         if (used + bytes.length > gathered.length) {
-          results.push(new Blob([gathered.subarray(0, used)]));
-          gathered = new Uint8Array(Math.max(resultPart, bytes.length));
+          sendPart(used);
           used = 0;
+          if (bytes.length > gathered.length) {
+            // For a long line's result, once.
+            gathered = new Uint8Array(bytes.length);
+          }
         }
         gathered.set(bytes, used);
         used += bytes.length;
@@ -124,47 +148,52 @@ function morvaneWorker() {
       },
       messages(at, size) {
         const bytes = new Uint8Array(exports.memory.buffer, at >>> 0, size >>> 0);
-        messageBytes.push(new Blob([bytes]));
-        // Each call brings whole lines.
-        const lines = decoder.decode(bytes).split('\n');
-        lines.pop();
-        messageCount += lines.length;
-        messages.push(...lines.slice(0, Math.max(0, listed - messages.length)));
+        messageBytes.push(bytes.slice());
+        messageCount += linesIn(bytes);
+        // Each call brings whole lines, decoded only while the list has room for them.
+        if (messages.length < listed) {
+          const lines = decoder.decode(bytes).split('\n');
+          lines.pop();
+          messages.push(...lines.slice(0, listed - messages.length));
+        }
       },
     };
     exports ??= await morvaneInstance(module, page);
     const writtenAt = exports.mv_lines_written() >>> 0;
     let status;
     let converting = 0; // milliseconds in the module
+    // One stream of the file: its chunks come as the browser reads them, while the module converts.
+    const reader = file.stream().getReader();
     try {
       exports.mv_lines_begin(pathForm ? 1 : 0, keep ? 1 : 0, notes ? 1 : 0);
+      let chunk = new Uint8Array(0);
+      let done = false;
       let position = 0;
-      let asked = 0;
-      const reads = [];
-      const ask = () => {
-        while (reads.length < ahead && asked < file.size) {
-          const size = asked === 0 ? firstPiece : piece;
-          reads.push(file.slice(asked, asked + size).arrayBuffer());
-          asked += size;
-        }
-      };
-      ask();
-      for (;;) {
-        const waited = performance.now();
-        const bytes = new Uint8Array(reads.length > 0 ? await reads.shift() : 0);
-        stages.reading += performance.now() - waited;
-        position += bytes.length;
-        ask();
-        const last = reads.length === 0;
+      for (let size = firstPiece; ; size = piece) {
         // The room first: making it may grow the memory, which detaches the buffer it had.
-        const room = exports.mv_lines_room(bytes.length) >>> 0;
-        const copied = performance.now();
-        new Uint8Array(exports.memory.buffer, room, bytes.length).set(bytes);
+        const at = exports.mv_lines_room(size) >>> 0;
+        const room = new Uint8Array(exports.memory.buffer, at, size);
+        let filled = 0;
+        while (filled < size && !done) {
+          if (chunk.length === 0) {
+            const waited = performance.now();
+            const read = await reader.read();
+            stages.reading += performance.now() - waited;
+            done = read.done;
+            chunk = read.done ? chunk : read.value;
+          }
+          const copied = performance.now();
+          const taken = Math.min(chunk.length, size - filled);
+          room.set(chunk.subarray(0, taken), filled);
+          chunk = chunk.subarray(taken);
+          filled += taken;
+          stages.copying += performance.now() - copied;
+        }
+        position += filled;
         const started = performance.now();
-        stages.copying += started - copied;
-        const fed = exports.mv_lines_feed(bytes.length, last ? 1 : 0);
+        const fed = exports.mv_lines_feed(filled, done ? 1 : 0);
         converting += performance.now() - started;
-        if (!fed || last) {
+        if (!fed || done) {
           break;
         }
         postMessage({ progress: position, size: file.size });
@@ -180,20 +209,21 @@ function morvaneWorker() {
       exports = await morvaneInstance(module, page);
       exports.mv_out_of_memory(written);
       status = 2;
+    } finally {
+      // The rest of a file that stopped is not read.
+      reader.cancel().catch(() => {});
     }
     if (exports.memory.buffer.byteLength > keptMemory) {
       exports = null;
     }
-    const blobbing = performance.now();
-    results.push(new Blob([gathered.subarray(0, used)]));
-    const result = new Blob(results);
-    stages.blobs += performance.now() - blobbing;
+    if (used > 0) {
+      sendPart(used);
+    }
     postMessage({
       stages,
       done: true,
       status,
       converting,
-      result,
       messages,
       messageCount,
       messageFile: new Blob(messageBytes, { type: 'text/plain' }),
@@ -203,8 +233,16 @@ function morvaneWorker() {
   // The first message brings the module to warm up; each file waits for the one before it.
   let queue = null;
   self.onmessage = ({ data }) => {
+    if (data.spare) {
+      // Only a buffer of the usual size is kept: after a long line's result the memory goes back.
+      if (data.spare.byteLength === resultPart) {
+        spare.push(new Uint8Array(data.spare));
+      }
+      return;
+    }
     if (queue === null) {
-      queue = warmUp(data.module).then(
+      module = data.module;
+      queue = warmUp().then(
         (rounds) => postMessage({ warmed: rounds }),
         () => {
           exports = null;
