@@ -224,9 +224,12 @@ TrimWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out, b
     TrimRuns<CharT> runs(text, from, size, anySurvivor);
     Run run;
     std::size_t base = from + 1;
-    // A run ends inside its window, so a step past its end stays in the text.
-    out = TrimFullWindows<V, false, kTold>(runs, text, base, size, kStep<V, CharT>, out, counter);
-    out = TrimFullWindows<V, true, kTold>(runs, text, base, size, 0, out, counter);
+    // A run ends inside its window, so a step past its end stays in the text. The told loops' set-up
+    // (their compares' constants) is skipped where no full window fits, as in most addresses.
+    if (!kTold || base + kWindowUnits <= size) {
+        out = TrimFullWindows<V, false, kTold>(runs, text, base, size, kStep<V, CharT>, out, counter);
+        out = TrimFullWindows<V, true, kTold>(runs, text, base, size, 0, out, counter);
+    }
     if (base < size) {
         TwoMasksMarked masks;
         if (size >= kWindowUnits) {

@@ -25,7 +25,10 @@ class Recorder {
 public:
     static constexpr bool kWatching = true;
 
-    Recorder(const scan::Kernel& kernel, View<CharT> input) : kernel_(kernel), input_(input) {}
+    Recorder(const scan::Kernel& kernel, View<CharT> input, Report& report)
+        : kernel_(kernel), input_(input), report_(report)
+    {
+    }
 
     void Query(scan::Scanner<CharT>& text, std::size_t question)
     {
@@ -149,8 +152,8 @@ public:
         LookAt(pair, stops);
     }
 
-    // The report, its notes in input order, those that explain the counts first.
-    Report Done() &&
+    // Ends the report: its notes in input order, those that explain the counts first.
+    void Done()
     {
         std::vector<Note>& notes = report_.notes;
         AddEndNotes(input_, last_, endSurvives_, notes,
@@ -162,7 +165,6 @@ public:
             std::stable_partition(notes.begin(), notes.end(),
                                   [](const Note& note) { return note.explainsCounts; });
         }
-        return std::move(report_);
     }
 
 private:
@@ -172,7 +174,7 @@ private:
     const scan::Kernel& kernel_;
     View<CharT> input_;
     scan::Scanner<CharT>* text_ = nullptr;
-    Report report_;
+    Report& report_;
 
     std::size_t question_ = 0;     // the "?" that starts the query
     std::size_t last_ = 0;         // the number of the last argument
@@ -207,6 +209,23 @@ private:
             SearchFrom(0);
             return;
         }
+        if (end < scan::kWindowUnits && input_.size() >= scan::kWindowUnits) {
+            // Most fronts lie in the first window, which a single load marks.
+            for (std::uint64_t marked = scan::Marked(kernel_, input_.data()) & scan::LowBits(end);
+                 marked != 0 && Marking(); marked &= marked - 1) {
+                Marked(static_cast<std::size_t>(std::countr_zero(marked)));
+            }
+        } else {
+            LookInFrontByWindows(end);
+        }
+        if (end == input_.size()) {
+            hashSought_ = false;
+            lineEndSought_ = false;
+        }
+    }
+
+    void LookInFrontByWindows(std::size_t end)
+    {
         for (std::size_t base = 0; base < end && Marking(); base += scan::kWindowUnits) {
             std::uint64_t marked = MarkedFrom(base);
             if (end - base < scan::kWindowUnits) {
@@ -215,10 +234,6 @@ private:
             for (; marked != 0 && Marking(); marked &= marked - 1) {
                 Marked(base + static_cast<std::size_t>(std::countr_zero(marked)));
             }
-        }
-        if (end == input_.size()) {
-            hashSought_ = false;
-            lineEndSought_ = false;
         }
     }
 
@@ -325,8 +340,10 @@ template <Mode kMode, typename CharT>
 Explained<CharT> ExplainIn(View<CharT> input)
 {
     const scan::Kernel& kernel = scan::Active();
-    Recorder<CharT, kMode> seen(kernel, input);
-    Text<CharT> out;
+    // The result and the report are written where they are returned from, neither moved.
+    Explained<CharT> explained{Text<CharT>(), Report{}};
+    Text<CharT>& out = *explained.result;
+    Recorder<CharT, kMode> seen(kernel, input, explained.report);
     const auto appended = [&] {
         if constexpr (kMode == Mode::TrimOnly) {
             return walk::AppendTrimmed(kernel, input, out, seen);
@@ -334,12 +351,16 @@ Explained<CharT> ExplainIn(View<CharT> input)
             return walk::PathForm<Writer<CharT>>(kernel, input, out, seen);
         }
     }();
-    if (appended) {
-        return {std::move(out), std::move(seen).Done()};
+    // Without a result, only a query whose every argument was dropped has a report to tell why.
+    if (appended || appended.reason() == NoResult::NothingSurvives) [[likely]] {
+        seen.Done();
+    } else {
+        explained.report = Report{};
     }
-    // Only a query whose every argument was dropped has a report to tell why.
-    return {appended.error(),
-            appended.reason() == NoResult::NothingSurvives ? std::move(seen).Done() : Report{}};
+    if (!appended) {
+        explained.result = appended.error();
+    }
+    return explained;
 }
 
 template <typename CharT>
