@@ -303,6 +303,56 @@ TYPED_TEST(Kernels, KeysNeedLiteralPassesOnlyWhereAJoinCanHappen)
     }
 }
 
+// A special unit in a window is written with one store of what its row
+// writes there, and the text behind it read as a word: only a whole match,
+// spelled as the row spells it, is replaced; anything else stays for the
+// next run to copy.
+TYPED_TEST(Kernels, SpecialUnitReplacedOnlyByItsWholeMatch)
+{
+    using morvane::rules::Piece;
+    struct Row {
+        const char* text;
+        Piece piece;
+        const char* written;
+        std::size_t taken;
+    };
+    static const Row rows[] = {
+        // Each row where it changes the piece.
+        {"[x", Piece::Key, "-", 1},
+        {"%5Bx", Piece::Key, "-", 3},
+        {"]x", Piece::Key, "", 1},
+        {"%5D", Piece::Key, "", 3},
+        {"%20", Piece::Value, "+", 3},
+        {"%2Fb", Piece::Key, "-percent-2F", 3},
+        {"%26b", Piece::Value, "-percent-26", 3},
+        // Kept as they stand in the other piece.
+        {"[x", Piece::Value, "", 0},
+        {"%5D", Piece::Value, "", 0},
+        {"%20", Piece::Key, "", 0},
+        // Not a whole match: in lower case, cut short by what ends a piece, or by the text's end.
+        {"%2fb", Piece::Value, "", 0},
+        {"%5b", Piece::Key, "", 0},
+        {"%2=F", Piece::Value, "", 0},
+        {"%2&F", Piece::Key, "", 0},
+        {"%2", Piece::Value, "", 0},
+        {"%", Piece::Key, "", 0},
+        {"%%20", Piece::Value, "", 0},
+    };
+    for (const Row& row : rows) {
+        auto text = morvane::step_by_step::Utf8To<TypeParam>(row.text);
+        text.resize(text.size() + 8, TypeParam(0)); // the padding the scanner reads behind a text
+        std::basic_string<TypeParam> out(64, TypeParam('.'));
+        TypeParam* at = out.data();
+        const std::size_t taken = row.piece == Piece::Key
+                                      ? morvane::path_rules::ReplaceAt<Piece::Key>(at, text.data())
+                                      : morvane::path_rules::ReplaceAt<Piece::Value>(at, text.data());
+        EXPECT_EQ(taken, row.taken) << row.text;
+        EXPECT_EQ(out.substr(0, static_cast<std::size_t>(at - out.data())),
+                  morvane::step_by_step::Utf8To<TypeParam>(row.written))
+            << row.text;
+    }
+}
+
 // MORVANE_KERNEL picks the kernel, so that each one can run the whole suite.
 // The LFs of windows read one after another: by hand for the portable kernel, then every kernel against it
 // on random bytes, with the units next to an LF that a loose compare would take for one.

@@ -39,6 +39,23 @@ template <typename CharT, typename Stops, typename Out>
     return PairStatus::Written;
 }
 
+// The `piece` [from, end) of a pair at `pair`, whose special units `special` marks (bit 0 for pair[0]): each
+// run in front of a special unit is one run copy, and each unit a row changes one store of what it writes.
+template <rules::Piece piece, typename CharT>
+[[gnu::always_inline]] inline CharT* WriteWindowPiece(CharT* to, const CharT* pair, std::uint64_t special,
+                                                      std::size_t from, std::size_t end)
+{
+    std::size_t at = from;
+    for (std::uint64_t left = special & scan::LowBits(end) & ~scan::LowBits(from); left != 0;
+         left &= left - 1) {
+        const auto unit = static_cast<std::size_t>(std::countr_zero(left));
+        to = morvane::detail::CopyWindow(to, pair + at, unit - at);
+        // A unit no row changes starts the next run.
+        at = unit + ReplaceAt<piece>(to, pair + unit);
+    }
+    return morvane::detail::CopyWindow(to, pair + at, end - at);
+}
+
 // The pair [start, stop) of the window at `base`, whose special units and
 // "=" the masks mark (bit 0 for `base`), each run copied from `source`.
 template <typename CharT, typename Out>
@@ -48,21 +65,40 @@ WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, 
 {
     const std::size_t length = stop - start;
     Reserved<CharT> room = to.Reserve(kPairGrowth * length + 2);
+    const CharT* const pair = source + (start - base);
+    const std::size_t shift = start - base;
     if (special == equals && (equals & (equals - 1)) == 0) {
         // A pair whose only special unit is its "=" is written as it
         // stands and patched.
         CharT* const at = room.At();
-        room.PutWindow(source + (start - base), length);
-        at[std::countr_zero(equals) - (start - base)] = CharT(rules::kSeparator);
+        room.PutWindow(pair, length);
+        at[std::countr_zero(equals) - shift] = CharT(rules::kSeparator);
         room.Put(CharT(rules::kSeparator));
         to.Commit(room);
         return;
     }
-    FromWindow<CharT> from(room.At(), source, base);
-    WindowStops stops(base, special, equals);
-    // Always written: the caller saw its "=".
-    static_cast<void>(WritePairWith(from, text, stops, start, stop));
-    to.Commit(Reserved<CharT>(from.At()));
+    const std::uint64_t inPair = special >> shift;
+    const auto keyEnd = static_cast<std::size_t>(std::countr_zero(equals)) - shift;
+    const std::uint64_t inKey = inPair & scan::LowBits(keyEnd);
+    if ((inKey & (inKey - 1)) != 0) {
+        // Only a key with two special units may need the passes one after the other.
+        WindowStops stops(base, special, equals);
+        if (NeedsLiteralPasses(text, stops, start, start + keyEnd)) {
+            FromWindow<CharT> from(room.At(), source, base);
+            // Always written: the caller saw its "=".
+            static_cast<void>(WritePairWith(from, text, stops, start, stop));
+            to.Commit(Reserved<CharT>(from.At()));
+            return;
+        }
+    }
+    // Only the piece up to a second "=" is the value.
+    const std::uint64_t later = (equals >> shift) & ((equals >> shift) - 1);
+    const auto valueEnd = static_cast<std::size_t>(std::countr_zero(later | std::uint64_t{1} << length));
+    CharT* at = WriteWindowPiece<rules::Piece::Key>(room.At(), pair, inPair, 0, keyEnd);
+    *at++ = CharT(rules::kSeparator);
+    at = WriteWindowPiece<rules::Piece::Value>(at, pair, inPair, keyEnd + 1, valueEnd);
+    *at++ = CharT(rules::kSeparator);
+    to.Commit(Reserved<CharT>(at));
 }
 
 // The later arguments of the input, a window at a time: each argument whose
@@ -145,22 +181,11 @@ template <typename CharT, typename Out>
         if (text.Reach(start) >= length) {
             const std::uint64_t special = ahead.special & scan::LowBits(length);
             const std::uint64_t equals = ahead.equals & scan::LowBits(length);
-            if (special == equals && equals != 0 && (equals & (equals - 1)) == 0) {
-                // A pair whose only special unit is its "=" is written as
-                // it stands, a whole window at once, and patched.
-                Reserved<CharT> reserved = to.Reserve(length + 1);
-                CharT* const at = reserved.At();
-                reserved.PutRun(text, start, stop);
-                at[std::countr_zero(equals)] = CharT(rules::kSeparator);
-                reserved.Put(CharT(rules::kSeparator));
-                to.Commit(reserved);
-                return PairStatus::Written;
+            if (equals == 0) {
+                return PairStatus::WithoutEquals;
             }
-            WindowStops stops(start, special, equals);
-            Reserved<CharT> reserved = to.Reserve(kPairGrowth * length + 2);
-            const PairStatus status = detail::WritePairWith(reserved, text, stops, start, stop);
-            to.Commit(reserved);
-            return status;
+            detail::WriteWindowPair(to, text, text.WindowSource(start), start, special, equals, start, stop);
+            return PairStatus::Written;
         }
     }
     ScannerStops<CharT> stops(text);
