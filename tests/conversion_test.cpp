@@ -397,6 +397,62 @@ TYPED_TEST(Conversion, Convert)
     }
 }
 
+// The arguments behind the first, decided window by window from the masks:
+// survivors whose only special unit is their "=" are written together, and
+// that group ends at a dropped argument, at any other survivor, at one the
+// masks cannot decide alone, at a window's end and at the text's. Explain
+// walks the same loop and counts what it kept and dropped.
+TYPED_TEST(Conversion, LaterArgumentsDecidedByWindows)
+{
+    struct Row {
+        const char* name;
+        std::string input;
+        std::string output; // empty when there is none
+        std::size_t kept = 0;
+        std::size_t dropped = 0;
+        NoResult reason = NoResult::EmptyInput;
+    };
+    std::string manyPlain = "p?q=x";
+    std::string manyPlainOut = "p//q/x";
+    for (int i = 0; i < 40; ++i) {
+        manyPlain += i % 7 == 3 ? "&d=" : "&k" + std::to_string(i) + "=v";
+        manyPlainOut += i % 7 == 3 ? "" : "/k" + std::to_string(i) + "/v";
+    }
+    const Row rows[] = {
+        {"plainOnes", "p?q=x&a=1&bb=22&c=3", "p//q/x/a/1/bb/22/c/3", 4},
+        {"dropBetween", "p?q=x&a=1&b=&c=2", "p//q/x/a/1/c/2", 3, 1},
+        {"dropsBetween", "p?q=x&a=1&b=&bb=&c=2&d=", "p//q/x/a/1/c/2", 3, 3},
+        {"escapeBetween", "p?q=x&a=1&s=%20&c=2", "p//q/x/a/1/s/+/c/2", 4},
+        {"bracketsKeptInValue", "p?q=x&a=[1]&c=2", "p//q/x/a/[1]/c/2", 3},
+        {"secondEquals", "p?q=x&a=1=2&c=3", "p//q/x/a/1/c/3", 3},
+        {"lastDropped", "p?q=x&a=1&b=", "p//q/x/a/1", 2, 1},
+        {"laterOnesDropped", "p?q=x&a=&b=", "p//q/x", 1, 2},
+        {"questionEnds", "p?q=x&a=1&b=2?c&d=3", "p//q/x/a/1/b/2", 3},
+        {"acrossWindows", manyPlain, manyPlainOut, 35, 6},
+        {"flagBehind", "p?q=x&a=1&flag", "", 0, 0, NoResult::ArgumentWithoutEquals},
+        {"emptyBehind", "p?q=x&a=1&&b=2", "", 0, 0, NoResult::EmptyArgument},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + row.input);
+        const auto input = this->U(row.input);
+        const auto converted = morvane::Convert(typename TestFixture::View(input), morvane::Mode::PathForm);
+        const auto explained = morvane::Explain(typename TestFixture::View(input), morvane::Mode::PathForm);
+        if (row.output.empty()) {
+            ASSERT_FALSE(converted.has_value());
+            EXPECT_EQ(converted.reason(), row.reason);
+            ASSERT_FALSE(explained.result.has_value());
+            EXPECT_EQ(explained.result.reason(), row.reason);
+            continue;
+        }
+        ASSERT_TRUE(converted.has_value()) << morvane::Describe(converted.reason());
+        EXPECT_EQ(converted.value(), this->U(row.output));
+        ASSERT_TRUE(explained.result.has_value());
+        EXPECT_EQ(explained.result.value(), this->U(row.output));
+        EXPECT_EQ(explained.report.kept, row.kept);
+        EXPECT_EQ(explained.report.dropped, row.dropped);
+    }
+}
+
 // A value made by hand from any text takes its address part from the text's
 // first "?", so that it cannot say otherwise.
 TYPED_TEST(Conversion, RewriteTrimmedValueOfAnyShape)

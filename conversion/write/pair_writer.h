@@ -101,12 +101,67 @@ WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, 
     to.Commit(Reserved<CharT>(at));
 }
 
-// The later arguments of the input, a window at a time: each argument whose
-// "&" (or the end of the text) is inside the window is decided from the
-// window's masks alone, and a surviving one is written from them. Goes back
-// to the walker at the first argument it cannot decide so: a survivor with a
-// "?" or without "=" (an empty one among them), or one longer than a window.
-// `seen` is told each argument decided here.
+// The set bits of `mask`, counted in a few steps: without a population-count instruction in the baseline,
+// std::popcount is a library call.
+[[nodiscard]] [[gnu::always_inline]] constexpr std::size_t CountBits(std::uint64_t mask)
+{
+    mask -= (mask >> 1) & 0x5555555555555555U;
+    mask = (mask & 0x3333333333333333U) + ((mask >> 2) & 0x3333333333333333U);
+    mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0FU;
+    return static_cast<std::size_t>((mask * 0x0101010101010101U) >> 56);
+}
+
+// Survivors whose only special unit is their "=", one behind the other in a window: written in one run
+// copy, each "=" and each "&" between them patched into what stands for it.
+template <typename CharT>
+class PlainRun {
+public:
+    // Whether the pair [from, end) of the window continues the run; else the run is written first and
+    // starts anew at it.
+    template <typename Out>
+    [[gnu::always_inline]] void Add(Out& to, const CharT* source, std::uint64_t joins, std::size_t from,
+                                    std::size_t end)
+    {
+        if (from != end_ + 1 || end_ == kNone) {
+            Write(to, source, joins);
+            from_ = from;
+        }
+        end_ = end;
+    }
+    // Writes the run, if any, with a "/" behind it; `joins` marks the window's "=" and "&".
+    template <typename Out>
+    [[gnu::always_inline]] void Write(Out& to, const CharT* source, std::uint64_t joins)
+    {
+        if (end_ == kNone) {
+            return;
+        }
+        const std::size_t length = end_ - from_;
+        Reserved<CharT> room = to.Reserve(length + 1);
+        CharT* const at = room.At() - from_;
+        room.PutWindow(source + from_, length);
+        for (std::uint64_t left = joins & scan::LowBits(end_) & ~scan::LowBits(from_); left != 0;
+             left &= left - 1) {
+            at[std::countr_zero(left)] = CharT(rules::kSeparator);
+        }
+        room.Put(CharT(rules::kSeparator));
+        to.Commit(room);
+        end_ = kNone;
+    }
+
+private:
+    static constexpr std::size_t kNone = npos / 2;
+    std::size_t from_ = 0;
+    std::size_t end_ = kNone;
+};
+
+// The later arguments of the input, a window at a time, as the trimming
+// loop reads them: the masks of each window decide every argument whose "&"
+// (or the end of the text) is inside it, so that a dropped one is skipped
+// with no step of its own, survivors whose only special unit is their "="
+// are written in runs, and any other survivor is written from the masks
+// alone. Goes back to the walker at the first argument it cannot decide so:
+// a survivor with a "?" or without "=" (an empty one among them), or one
+// longer than a window. `seen` is told each argument decided here.
 template <typename CharT, typename Out, typename Observer>
 [[gnu::always_inline]] inline void WriteLaterPairs(Out& to, scan::Scanner<CharT>& text,
                                                    query::Walker<CharT>& walker, Observer& seen)
@@ -118,8 +173,8 @@ template <typename CharT, typename Out, typename Observer>
         const scan::Classes masks = text.From(start);
         const std::size_t reach = text.Reach(start);
         // The end of the text ends the last argument as an "&" would.
-        std::uint64_t ends =
-            masks.ampersand | (size - start < reach ? std::uint64_t{1} << (size - start) : 0);
+        const bool endsText = size - start < reach;
+        const std::uint64_t ends = masks.ampersand | (endsText ? std::uint64_t{1} << (size - start) : 0);
         if (ends == 0) {
             if (reach == scan::kWindowUnits) {
                 break;
@@ -128,39 +183,55 @@ template <typename CharT, typename Out, typename Observer>
             continue;
         }
         const CharT* const source = text.WindowSource(start);
-        std::size_t from = 0; // of the next argument, from `start`
-        do {
-            const auto end = static_cast<std::size_t>(std::countr_zero(ends));
-            const std::uint64_t inside = scan::LowBits(end) & ~scan::LowBits(from);
+        const std::uint64_t joins = masks.equals | masks.ampersand;
+        // An argument is dropped when the unit in front of its end is "=".
+        const std::uint64_t drops = ends & (masks.equals << 1);
+        PlainRun<CharT> run;
+        std::size_t number = count;
+        for (std::uint64_t left = Observer::kWatching ? ends : ends & ~drops; left != 0; left &= left - 1) {
+            const auto end = static_cast<std::size_t>(std::countr_zero(left));
+            const std::uint64_t before = ends & scan::LowBits(end);
+            const auto from = static_cast<std::size_t>(64 - std::countl_zero(before));
+            const std::uint64_t inside = scan::LowBits(end) ^ scan::LowBits(from);
             const std::uint64_t equals = masks.equals & inside;
-            const bool survives = query::SurvivesInWindow(equals, from, end);
+            const std::uint64_t special = masks.special & inside;
+            // Only an observer is shown the dropped ones.
+            const bool survives = !Observer::kWatching || ((drops >> end) & 1) == 0;
+            if constexpr (Observer::kWatching) {
+                ++number; // an observer is shown every argument, in order
+            }
             if (survives) {
                 if ((masks.question & inside) != 0 || equals == 0) {
-                    walker.Resume(start + from, count, false);
+                    run.Write(to, source, joins);
+                    walker.Resume(start + from, count + CountBits(before), false);
                     return;
                 }
-                WriteWindowPair(to, text, source, start, masks.special & inside, equals, start + from,
-                                start + end);
+                if (special == equals && (equals & (equals - 1)) == 0) {
+                    run.Add(to, source, joins, from, end);
+                } else {
+                    run.Write(to, source, joins);
+                    WriteWindowPair(to, text, source, start, special, equals, start + from, start + end);
+                }
             }
             if constexpr (Observer::kWatching) {
                 // As the walker would give it: with no "?" inside, its path form ends where it does.
-                const query::Argument argument{count + 1,   start + from, start + end, start + end,
+                const query::Argument argument{number,      start + from, start + end, start + end,
                                                start + end, survives,     false};
                 seen.Walked(argument);
                 if (survives) {
-                    WindowStops stops(start, masks.special & inside, equals);
+                    WindowStops stops(start, special, equals);
                     seen.Wrote(argument, stops);
                 }
             }
-            ++count;
-            if (start + end == size) {
-                walker.Resume(size, count, true);
-                return;
-            }
-            from = end + 1;
-            ends &= ends - 1;
-        } while (ends != 0);
-        start += from;
+        }
+        run.Write(to, source, joins);
+        static_cast<void>(number);
+        count += CountBits(ends);
+        if (endsText) {
+            walker.Resume(size, count, true);
+            return;
+        }
+        start += static_cast<std::size_t>(64 - std::countl_zero(ends));
     }
     walker.Resume(start, count, false);
 }
