@@ -148,18 +148,26 @@ constexpr std::size_t StoredBytes(std::size_t units)
     return (units * sizeof(CharT) + 15) / 16 * 16;
 }
 
+// When row `row` of the piece's replacements matches `word`: stores what it writes and sets `taken`.
+template <rules::Piece piece, std::size_t row, typename CharT>
+[[gnu::always_inline]] inline bool ReplaceIfRow(CharT*& to, std::uint64_t word, std::size_t& taken)
+{
+    constexpr const Replacement<CharT>& kRow = kReplacements<CharT, piece>[row];
+    if ((word & kRow.mask) != kRow.match) {
+        return false;
+    }
+    std::memcpy(to, kRow.written.data(), StoredBytes<CharT>(kRow.length));
+    to += kRow.length;
+    taken = kRow.taken;
+    return true;
+}
+
 template <rules::Piece piece, typename CharT, std::size_t... row>
 [[gnu::always_inline]] inline std::size_t ReplaceAnyAt(CharT*& to, std::uint64_t word,
                                                        std::index_sequence<row...> /*rows*/)
 {
-    constexpr const auto& kTable = kReplacements<CharT, piece>;
     std::size_t taken = 0;
-    static_cast<void>(
-        ((taken == 0 && (word & kTable[row].mask) == kTable[row].match
-              ? (std::memcpy(to, kTable[row].written.data(), StoredBytes<CharT>(kTable[row].length)),
-                 to += kTable[row].length, taken = kTable[row].taken)
-              : 0) ||
-         ...));
+    static_cast<void>((ReplaceIfRow<piece, row>(to, word, taken) || ...));
     return taken;
 }
 
