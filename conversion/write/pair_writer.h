@@ -39,13 +39,13 @@ template <typename CharT, typename Stops, typename Out>
     return PairStatus::Written;
 }
 
-// The `piece` [from, end) of a pair at `pair`, whose special units `special` marks (bit 0 for pair[0]): each
-// run in front of a special unit is one run copy, and each unit a row changes one store of what it writes.
+// The `piece` [from, end) of a pair at `pair`, whose special units `special` marks (bit 0 for pair[0]),
+// copied from `at` <= `from` on: each run in front of a special unit is one run copy, and each unit a row
+// changes one store of what it writes.
 template <rules::Piece piece, typename CharT>
 [[gnu::always_inline]] inline CharT* WriteWindowPiece(CharT* to, const CharT* pair, std::uint64_t special,
-                                                      std::size_t from, std::size_t end)
+                                                      std::size_t from, std::size_t end, std::size_t at)
 {
-    std::size_t at = from;
     for (std::uint64_t left = special & scan::LowBits(end) & ~scan::LowBits(from); left != 0;
          left &= left - 1) {
         const auto unit = static_cast<std::size_t>(std::countr_zero(left));
@@ -94,9 +94,16 @@ WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, 
     // Only the piece up to a second "=" is the value.
     const std::uint64_t later = (equals >> shift) & ((equals >> shift) - 1);
     const auto valueEnd = static_cast<std::size_t>(std::countr_zero(later | std::uint64_t{1} << length));
-    CharT* at = WriteWindowPiece<rules::Piece::Key>(room.At(), pair, inPair, 0, keyEnd);
-    *at++ = CharT(rules::kSeparator);
-    at = WriteWindowPiece<rules::Piece::Value>(at, pair, inPair, keyEnd + 1, valueEnd);
+    CharT* at = room.At();
+    if (inKey == 0) {
+        // A key as it stands is copied with its "=" in the value's first run, and the "=" patched.
+        at = WriteWindowPiece<rules::Piece::Value>(at, pair, inPair, keyEnd + 1, valueEnd, 0);
+        room.At()[keyEnd] = CharT(rules::kSeparator);
+    } else {
+        at = WriteWindowPiece<rules::Piece::Key>(at, pair, inPair, 0, keyEnd, 0);
+        *at++ = CharT(rules::kSeparator);
+        at = WriteWindowPiece<rules::Piece::Value>(at, pair, inPair, keyEnd + 1, valueEnd, keyEnd + 1);
+    }
     *at++ = CharT(rules::kSeparator);
     to.Commit(Reserved<CharT>(at));
 }
