@@ -453,6 +453,41 @@ TYPED_TEST(Conversion, LaterArgumentsDecidedByWindows)
     }
 }
 
+// Padding read in place that would complete the escape a text ends in
+// leaves it as it stands: a match is looked for inside its piece only.
+TYPED_TEST(Conversion, PaddingNeverCompletesAnEscape)
+{
+    struct Row {
+        const char* text;
+        const char* padding; // repeated to fill the padding
+        const char* output;
+    };
+    static const Row rows[] = {
+        {"p?q=x&k=a%2", "F", "p//q/x/k/a%2"},
+        {"p?q=x&k=a%", "20", "p//q/x/k/a%"},
+        {"p?k=%2", "6", "p//k/%2"},
+        {"p?q=x&k=%", "2F", "p//q/x/k/%"},
+    };
+    using CharT = TypeParam;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto text = this->U(row.text);
+        auto memory = text;
+        while (memory.size() < text.size() + morvane::kPaddingUnits) {
+            memory += this->U(row.padding);
+        }
+        const morvane::PaddedView<CharT> padded(memory, text.size());
+        ASSERT_TRUE(padded.padded());
+        std::vector<CharT> out(morvane::ConvertedBound(text.size(), morvane::Mode::PathForm));
+        const auto written = morvane::ConvertInto(padded, morvane::Mode::PathForm, out.data());
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(typename TestFixture::Text(out.data(), *written), this->U(row.output));
+        typename TestFixture::Text appended;
+        ASSERT_TRUE(morvane::AppendConverted(padded, morvane::Mode::PathForm, appended).has_value());
+        EXPECT_EQ(appended, this->U(row.output));
+    }
+}
+
 // A value made by hand from any text takes its address part from the text's
 // first "?", so that it cannot say otherwise.
 TYPED_TEST(Conversion, RewriteTrimmedValueOfAnyShape)

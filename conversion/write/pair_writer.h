@@ -51,7 +51,7 @@ template <rules::Piece piece, typename CharT>
         const auto unit = static_cast<std::size_t>(std::countr_zero(left));
         to = morvane::detail::CopyWindow(to, pair + at, unit - at);
         // A unit no row changes starts the next run.
-        at = unit + ReplaceAt<piece>(to, pair + unit);
+        at = unit + ReplaceAt<piece>(to, pair + unit, end - unit);
     }
     return morvane::detail::CopyWindow(to, pair + at, end - at);
 }
@@ -94,11 +94,12 @@ WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, 
     // Only the piece up to a second "=" is the value.
     const std::uint64_t later = (equals >> shift) & ((equals >> shift) - 1);
     const auto valueEnd = static_cast<std::size_t>(std::countr_zero(later | std::uint64_t{1} << length));
-    CharT* at = room.At();
+    CharT* const begin = room.At();
+    CharT* at = begin;
     if (inKey == 0) {
         // A key as it stands is copied with its "=" in the value's first run, and the "=" patched.
         at = WriteWindowPiece<rules::Piece::Value>(at, pair, inPair, keyEnd + 1, valueEnd, 0);
-        room.At()[keyEnd] = CharT(rules::kSeparator);
+        begin[keyEnd] = CharT(rules::kSeparator);
     } else {
         at = WriteWindowPiece<rules::Piece::Key>(at, pair, inPair, 0, keyEnd, 0);
         *at++ = CharT(rules::kSeparator);

@@ -140,6 +140,11 @@ inline constexpr auto kReplacements = [] {
     return replacements;
 }();
 static_assert(rules::detail::kLongestMatch <= kWordUnits<char16_t>, "a match is longer than one word holds");
+static_assert(std::none_of(std::begin(rules::kRows), std::end(rules::kRows),
+                           [](const rules::Row& row) {
+                               return row.match.find('\0') != std::string_view::npos;
+                           }),
+              "a match holds NUL, which stands for the units past a piece");
 
 // What a replacement of `units` stores: whole 16-byte stores, as few as hold it.
 template <typename CharT>
@@ -176,13 +181,18 @@ template <rules::Piece piece, typename CharT, std::size_t... row>
 /// Writes at `to` what the special unit at `from` becomes in a `piece` when a row changes it, storing a whole
 /// padded replacement; returns the units it takes, or 0 for a unit that stays as it stands: at "%2Fb" in a
 /// key, writes "-percent-2F" and returns 3; at "[b" in a value, returns 0. `from` is readable a word beyond,
-/// and a match never reaches past its piece: behind its first unit it holds none of the units a piece ends
-/// at, and behind the text's end stand only units of its padding, which no match holds.
+/// whatever that holds; only its first `units` > 0, the piece's, are matched.
 template <rules::Piece piece, typename CharT>
-[[gnu::always_inline]] inline std::size_t ReplaceAt(CharT*& to, const CharT* from)
+[[gnu::always_inline]] inline std::size_t ReplaceAt(CharT*& to, const CharT* from, std::size_t units)
 {
     std::uint64_t word = 0;
     std::memcpy(&word, from, sizeof word);
+    // Units past the piece read as NUL, which no match holds.
+    if (units < detail::kWordUnits<CharT>) {
+        const std::size_t bits = units * 8 * sizeof(CharT);
+        word &= std::endian::native == std::endian::little ? (std::uint64_t{1} << bits) - 1
+                                                           : ~(~std::uint64_t{0} >> bits);
+    }
     return detail::ReplaceAnyAt<piece>(
         to, word, std::make_index_sequence<detail::kReplacements<CharT, piece>.size()>{});
 }
