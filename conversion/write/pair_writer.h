@@ -196,22 +196,27 @@ template <typename CharT, typename Out, typename Observer>
         const std::uint64_t drops = ends & (masks.equals << 1);
         PlainRun<CharT> run;
         std::size_t number = count;
+        std::size_t next = 0;
         for (std::uint64_t left = Observer::kWatching ? ends : ends & ~drops; left != 0; left &= left - 1) {
             const auto end = static_cast<std::size_t>(std::countr_zero(left));
             const std::uint64_t before = ends & scan::LowBits(end);
-            const auto from = static_cast<std::size_t>(64 - std::countl_zero(before));
+            // An observer is shown every argument, in order, so each starts behind the one before.
+            const std::size_t from =
+                Observer::kWatching ? next : static_cast<std::size_t>(64 - std::countl_zero(before));
             const std::uint64_t inside = scan::LowBits(end) ^ scan::LowBits(from);
             const std::uint64_t equals = masks.equals & inside;
             const std::uint64_t special = masks.special & inside;
             // Only an observer is shown the dropped ones.
             const bool survives = !Observer::kWatching || ((drops >> end) & 1) == 0;
             if constexpr (Observer::kWatching) {
-                ++number; // an observer is shown every argument, in order
+                ++number;
+                next = end + 1;
             }
             if (survives) {
                 if ((masks.question & inside) != 0 || equals == 0) {
                     run.Write(to, source, joins);
-                    walker.Resume(start + from, count + CountBits(before), false);
+                    walker.Resume(start + from, Observer::kWatching ? number - 1 : count + CountBits(before),
+                                  false);
                     return;
                 }
                 if (special == equals && (equals & (equals - 1)) == 0) {
@@ -234,6 +239,7 @@ template <typename CharT, typename Out, typename Observer>
         }
         run.Write(to, source, joins);
         static_cast<void>(number);
+        static_cast<void>(next);
         count += CountBits(ends);
         if (endsText) {
             walker.Resume(size, count, true);
