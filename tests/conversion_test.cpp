@@ -397,6 +397,97 @@ TYPED_TEST(Conversion, Convert)
     }
 }
 
+// The arguments behind the first, decided window by window from the masks:
+// survivors whose only special unit is their "=" are written together, and
+// that group ends at a dropped argument, at any other survivor, at one the
+// masks cannot decide alone, at a window's end and at the text's. Explain
+// walks the same loop and counts what it kept and dropped.
+TYPED_TEST(Conversion, LaterArgumentsDecidedByWindows)
+{
+    struct Row {
+        const char* name;
+        std::string input;
+        std::string output; // empty when there is none
+        std::size_t kept = 0;
+        std::size_t dropped = 0;
+        NoResult reason = NoResult::EmptyInput;
+    };
+    std::string manyPlain = "p?q=x";
+    std::string manyPlainOut = "p//q/x";
+    for (int i = 0; i < 40; ++i) {
+        manyPlain += i % 7 == 3 ? "&d=" : "&k" + std::to_string(i) + "=v";
+        manyPlainOut += i % 7 == 3 ? "" : "/k" + std::to_string(i) + "/v";
+    }
+    const Row rows[] = {
+        {"plainOnes", "p?q=x&a=1&bb=22&c=3", "p//q/x/a/1/bb/22/c/3", 4},
+        {"dropBetween", "p?q=x&a=1&b=&c=2", "p//q/x/a/1/c/2", 3, 1},
+        {"dropsBetween", "p?q=x&a=1&b=&bb=&c=2&d=", "p//q/x/a/1/c/2", 3, 3},
+        {"escapeBetween", "p?q=x&a=1&s=%20&c=2", "p//q/x/a/1/s/+/c/2", 4},
+        {"bracketsKeptInValue", "p?q=x&a=[1]&c=2", "p//q/x/a/[1]/c/2", 3},
+        {"secondEquals", "p?q=x&a=1=2&c=3", "p//q/x/a/1/c/3", 3},
+        {"lastDropped", "p?q=x&a=1&b=", "p//q/x/a/1", 2, 1},
+        {"laterOnesDropped", "p?q=x&a=&b=", "p//q/x", 1, 2},
+        {"questionEnds", "p?q=x&a=1&b=2?c&d=3", "p//q/x/a/1/b/2", 3},
+        {"acrossWindows", manyPlain, manyPlainOut, 35, 6},
+        {"flagBehind", "p?q=x&a=1&flag", "", 0, 0, NoResult::ArgumentWithoutEquals},
+        {"emptyBehind", "p?q=x&a=1&&b=2", "", 0, 0, NoResult::EmptyArgument},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + row.input);
+        const auto input = this->U(row.input);
+        const auto converted = morvane::Convert(typename TestFixture::View(input), morvane::Mode::PathForm);
+        const auto explained = morvane::Explain(typename TestFixture::View(input), morvane::Mode::PathForm);
+        if (row.output.empty()) {
+            ASSERT_FALSE(converted.has_value());
+            EXPECT_EQ(converted.reason(), row.reason);
+            ASSERT_FALSE(explained.result.has_value());
+            EXPECT_EQ(explained.result.reason(), row.reason);
+            continue;
+        }
+        ASSERT_TRUE(converted.has_value()) << morvane::Describe(converted.reason());
+        EXPECT_EQ(converted.value(), this->U(row.output));
+        ASSERT_TRUE(explained.result.has_value());
+        EXPECT_EQ(explained.result.value(), this->U(row.output));
+        EXPECT_EQ(explained.report.kept, row.kept);
+        EXPECT_EQ(explained.report.dropped, row.dropped);
+    }
+}
+
+// Padding read in place that would complete the escape a text ends in
+// leaves it as it stands: a match is looked for inside its piece only.
+TYPED_TEST(Conversion, PaddingNeverCompletesAnEscape)
+{
+    struct Row {
+        const char* text;
+        const char* padding; // repeated to fill the padding
+        const char* output;
+    };
+    static const Row rows[] = {
+        {"p?q=x&k=a%2", "F", "p//q/x/k/a%2"},
+        {"p?q=x&k=a%", "20", "p//q/x/k/a%"},
+        {"p?k=%2", "6", "p//k/%2"},
+        {"p?q=x&k=%", "2F", "p//q/x/k/%"},
+    };
+    using CharT = TypeParam;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto text = this->U(row.text);
+        auto memory = text;
+        while (memory.size() < text.size() + morvane::kPaddingUnits) {
+            memory += this->U(row.padding);
+        }
+        const morvane::PaddedView<CharT> padded(memory, text.size());
+        ASSERT_TRUE(padded.padded());
+        std::vector<CharT> out(morvane::ConvertedBound(text.size(), morvane::Mode::PathForm));
+        const auto written = morvane::ConvertInto(padded, morvane::Mode::PathForm, out.data());
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(typename TestFixture::Text(out.data(), *written), this->U(row.output));
+        typename TestFixture::Text appended;
+        ASSERT_TRUE(morvane::AppendConverted(padded, morvane::Mode::PathForm, appended).has_value());
+        EXPECT_EQ(appended, this->U(row.output));
+    }
+}
+
 // A value made by hand from any text takes its address part from the text's
 // first "?", so that it cannot say otherwise.
 TYPED_TEST(Conversion, RewriteTrimmedValueOfAnyShape)

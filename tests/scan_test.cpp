@@ -303,6 +303,61 @@ TYPED_TEST(Kernels, KeysNeedLiteralPassesOnlyWhereAJoinCanHappen)
     }
 }
 
+// A special unit in a window is written with one store of what its row
+// writes there, and the text behind it read as a word: only a whole match
+// inside the piece, spelled as the row spells it, is replaced; anything else
+// stays for the next run to copy. What memory holds past the piece (padding
+// may hold anything) never completes a match.
+TYPED_TEST(Kernels, SpecialUnitReplacedOnlyByItsWholeMatch)
+{
+    using morvane::rules::Piece;
+    struct Row {
+        const char* piece; // from the special unit to the piece's end
+        const char* after; // what memory holds behind it
+        Piece in;
+        const char* written;
+        std::size_t taken;
+    };
+    static const Row rows[] = {
+        // Each row where it changes the piece.
+        {"[x", "", Piece::Key, "-", 1},
+        {"%5Bx", "", Piece::Key, "-", 3},
+        {"]x", "", Piece::Key, "", 1},
+        {"%5D", "", Piece::Key, "", 3},
+        {"%20", "", Piece::Value, "+", 3},
+        {"%2Fb", "", Piece::Key, "-percent-2F", 3},
+        {"%26b", "", Piece::Value, "-percent-26", 3},
+        {"%20", "%20", Piece::Value, "+", 3},
+        // Kept as they stand in the other piece.
+        {"[x", "", Piece::Value, "", 0},
+        {"%5D", "", Piece::Value, "", 0},
+        {"%20", "", Piece::Key, "", 0},
+        // Not a whole match: in lower case, or cut short by the piece's end, whatever follows in memory.
+        {"%2fb", "", Piece::Value, "", 0},
+        {"%5b", "", Piece::Key, "", 0},
+        {"%2", "", Piece::Value, "", 0},
+        {"%2", "F", Piece::Key, "", 0},
+        {"%", "20", Piece::Value, "", 0},
+        {"%5", "D", Piece::Key, "", 0},
+        {"%%20", "", Piece::Value, "", 0},
+    };
+    for (const Row& row : rows) {
+        const auto piece = morvane::step_by_step::Utf8To<TypeParam>(row.piece);
+        auto text = piece + morvane::step_by_step::Utf8To<TypeParam>(row.after);
+        text.resize(text.size() + 8, TypeParam(0)); // readable a word beyond
+        std::basic_string<TypeParam> out(64, TypeParam('.'));
+        TypeParam* at = out.data();
+        const std::size_t taken =
+            row.in == Piece::Key
+                ? morvane::path_rules::ReplaceAt<Piece::Key>(at, text.data(), piece.size())
+                : morvane::path_rules::ReplaceAt<Piece::Value>(at, text.data(), piece.size());
+        EXPECT_EQ(taken, row.taken) << row.piece << "|" << row.after;
+        EXPECT_EQ(out.substr(0, static_cast<std::size_t>(at - out.data())),
+                  morvane::step_by_step::Utf8To<TypeParam>(row.written))
+            << row.piece << "|" << row.after;
+    }
+}
+
 // MORVANE_KERNEL picks the kernel, so that each one can run the whole suite.
 // The LFs of windows read one after another: by hand for the portable kernel, then every kernel against it
 // on random bytes, with the units next to an LF that a loose compare would take for one.

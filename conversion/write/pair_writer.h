@@ -39,6 +39,23 @@ template <typename CharT, typename Stops, typename Out>
     return PairStatus::Written;
 }
 
+// The `piece` [from, end) of a pair at `pair`, whose special units `special` marks (bit 0 for pair[0]),
+// copied from `at` <= `from` on: each run in front of a special unit is one run copy, and each unit a row
+// changes one store of what it writes.
+template <rules::Piece piece, typename CharT>
+[[gnu::always_inline]] inline CharT* WriteWindowPiece(CharT* to, const CharT* pair, std::uint64_t special,
+                                                      std::size_t from, std::size_t end, std::size_t at)
+{
+    for (std::uint64_t left = special & scan::LowBits(end) & ~scan::LowBits(from); left != 0;
+         left &= left - 1) {
+        const auto unit = static_cast<std::size_t>(std::countr_zero(left));
+        to = morvane::detail::CopyWindow(to, pair + at, unit - at);
+        // A unit no row changes starts the next run.
+        at = unit + ReplaceAt<piece>(to, pair + unit, end - unit);
+    }
+    return morvane::detail::CopyWindow(to, pair + at, end - at);
+}
+
 // The pair [start, stop) of the window at `base`, whose special units and
 // "=" the masks mark (bit 0 for `base`), each run copied from `source`.
 template <typename CharT, typename Out>
@@ -48,29 +65,111 @@ WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, 
 {
     const std::size_t length = stop - start;
     Reserved<CharT> room = to.Reserve(kPairGrowth * length + 2);
+    const CharT* const pair = source + (start - base);
+    const std::size_t shift = start - base;
     if (special == equals && (equals & (equals - 1)) == 0) {
         // A pair whose only special unit is its "=" is written as it
         // stands and patched.
         CharT* const at = room.At();
-        room.PutWindow(source + (start - base), length);
-        at[std::countr_zero(equals) - (start - base)] = CharT(rules::kSeparator);
+        room.PutWindow(pair, length);
+        at[std::countr_zero(equals) - shift] = CharT(rules::kSeparator);
         room.Put(CharT(rules::kSeparator));
         to.Commit(room);
         return;
     }
-    FromWindow<CharT> from(room.At(), source, base);
-    WindowStops stops(base, special, equals);
-    // Always written: the caller saw its "=".
-    static_cast<void>(WritePairWith(from, text, stops, start, stop));
-    to.Commit(Reserved<CharT>(from.At()));
+    const std::uint64_t inPair = special >> shift;
+    const auto keyEnd = static_cast<std::size_t>(std::countr_zero(equals)) - shift;
+    const std::uint64_t inKey = inPair & scan::LowBits(keyEnd);
+    if ((inKey & (inKey - 1)) != 0) {
+        // Only a key with two special units may need the passes one after the other.
+        WindowStops stops(base, special, equals);
+        if (NeedsLiteralPasses(text, stops, start, start + keyEnd)) {
+            FromWindow<CharT> from(room.At(), source, base);
+            // Always written: the caller saw its "=".
+            static_cast<void>(WritePairWith(from, text, stops, start, stop));
+            to.Commit(Reserved<CharT>(from.At()));
+            return;
+        }
+    }
+    // Only the piece up to a second "=" is the value.
+    const std::uint64_t later = (equals >> shift) & ((equals >> shift) - 1);
+    const auto valueEnd = static_cast<std::size_t>(std::countr_zero(later | std::uint64_t{1} << length));
+    CharT* const begin = room.At();
+    CharT* at = begin;
+    if (inKey == 0) {
+        // A key as it stands is copied with its "=" in the value's first run, and the "=" patched.
+        at = WriteWindowPiece<rules::Piece::Value>(at, pair, inPair, keyEnd + 1, valueEnd, 0);
+        begin[keyEnd] = CharT(rules::kSeparator);
+    } else {
+        at = WriteWindowPiece<rules::Piece::Key>(at, pair, inPair, 0, keyEnd, 0);
+        *at++ = CharT(rules::kSeparator);
+        at = WriteWindowPiece<rules::Piece::Value>(at, pair, inPair, keyEnd + 1, valueEnd, keyEnd + 1);
+    }
+    *at++ = CharT(rules::kSeparator);
+    to.Commit(Reserved<CharT>(at));
 }
 
-// The later arguments of the input, a window at a time: each argument whose
-// "&" (or the end of the text) is inside the window is decided from the
-// window's masks alone, and a surviving one is written from them. Goes back
-// to the walker at the first argument it cannot decide so: a survivor with a
-// "?" or without "=" (an empty one among them), or one longer than a window.
-// `seen` is told each argument decided here.
+// The set bits of `mask`, counted in a few steps: without a population-count instruction in the baseline,
+// std::popcount is a library call.
+[[nodiscard]] [[gnu::always_inline]] constexpr std::size_t CountBits(std::uint64_t mask)
+{
+    mask -= (mask >> 1) & 0x5555555555555555U;
+    mask = (mask & 0x3333333333333333U) + ((mask >> 2) & 0x3333333333333333U);
+    mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0FU;
+    return static_cast<std::size_t>((mask * 0x0101010101010101U) >> 56);
+}
+
+// Survivors whose only special unit is their "=", one behind the other in a window: written in one run
+// copy, each "=" and each "&" between them patched into what stands for it.
+template <typename CharT>
+class PlainRun {
+public:
+    // Whether the pair [from, end) of the window continues the run; else the run is written first and
+    // starts anew at it.
+    template <typename Out>
+    [[gnu::always_inline]] void Add(Out& to, const CharT* source, std::uint64_t joins, std::size_t from,
+                                    std::size_t end)
+    {
+        if (from != end_ + 1 || end_ == kNone) {
+            Write(to, source, joins);
+            from_ = from;
+        }
+        end_ = end;
+    }
+    // Writes the run, if any, with a "/" behind it; `joins` marks the window's "=" and "&".
+    template <typename Out>
+    [[gnu::always_inline]] void Write(Out& to, const CharT* source, std::uint64_t joins)
+    {
+        if (end_ == kNone) {
+            return;
+        }
+        const std::size_t length = end_ - from_;
+        Reserved<CharT> room = to.Reserve(length + 1);
+        CharT* const at = room.At() - from_;
+        room.PutWindow(source + from_, length);
+        for (std::uint64_t left = joins & scan::LowBits(end_) & ~scan::LowBits(from_); left != 0;
+             left &= left - 1) {
+            at[std::countr_zero(left)] = CharT(rules::kSeparator);
+        }
+        room.Put(CharT(rules::kSeparator));
+        to.Commit(room);
+        end_ = kNone;
+    }
+
+private:
+    static constexpr std::size_t kNone = npos / 2;
+    std::size_t from_ = 0;
+    std::size_t end_ = kNone;
+};
+
+// The later arguments of the input, a window at a time, as the trimming
+// loop reads them: the masks of each window decide every argument whose "&"
+// (or the end of the text) is inside it, so that a dropped one is skipped
+// with no step of its own, survivors whose only special unit is their "="
+// are written in runs, and any other survivor is written from the masks
+// alone. Goes back to the walker at the first argument it cannot decide so:
+// a survivor with a "?" or without "=" (an empty one among them), or one
+// longer than a window. `seen` is told each argument decided here.
 template <typename CharT, typename Out, typename Observer>
 [[gnu::always_inline]] inline void WriteLaterPairs(Out& to, scan::Scanner<CharT>& text,
                                                    query::Walker<CharT>& walker, Observer& seen)
@@ -82,8 +181,8 @@ template <typename CharT, typename Out, typename Observer>
         const scan::Classes masks = text.From(start);
         const std::size_t reach = text.Reach(start);
         // The end of the text ends the last argument as an "&" would.
-        std::uint64_t ends =
-            masks.ampersand | (size - start < reach ? std::uint64_t{1} << (size - start) : 0);
+        const bool endsText = size - start < reach;
+        const std::uint64_t ends = masks.ampersand | (endsText ? std::uint64_t{1} << (size - start) : 0);
         if (ends == 0) {
             if (reach == scan::kWindowUnits) {
                 break;
@@ -92,39 +191,61 @@ template <typename CharT, typename Out, typename Observer>
             continue;
         }
         const CharT* const source = text.WindowSource(start);
-        std::size_t from = 0; // of the next argument, from `start`
-        do {
-            const auto end = static_cast<std::size_t>(std::countr_zero(ends));
-            const std::uint64_t inside = scan::LowBits(end) & ~scan::LowBits(from);
+        const std::uint64_t joins = masks.equals | masks.ampersand;
+        // An argument is dropped when the unit in front of its end is "=".
+        const std::uint64_t drops = ends & (masks.equals << 1);
+        PlainRun<CharT> run;
+        std::size_t number = count;
+        std::size_t next = 0;
+        for (std::uint64_t left = Observer::kWatching ? ends : ends & ~drops; left != 0; left &= left - 1) {
+            const auto end = static_cast<std::size_t>(std::countr_zero(left));
+            const std::uint64_t before = ends & scan::LowBits(end);
+            // An observer is shown every argument, in order, so each starts behind the one before.
+            const std::size_t from =
+                Observer::kWatching ? next : static_cast<std::size_t>(64 - std::countl_zero(before));
+            const std::uint64_t inside = scan::LowBits(end) ^ scan::LowBits(from);
             const std::uint64_t equals = masks.equals & inside;
-            const bool survives = query::SurvivesInWindow(equals, from, end);
+            const std::uint64_t special = masks.special & inside;
+            // Only an observer is shown the dropped ones.
+            const bool survives = !Observer::kWatching || ((drops >> end) & 1) == 0;
+            if constexpr (Observer::kWatching) {
+                ++number;
+                next = end + 1;
+            }
             if (survives) {
                 if ((masks.question & inside) != 0 || equals == 0) {
-                    walker.Resume(start + from, count, false);
+                    run.Write(to, source, joins);
+                    walker.Resume(start + from, Observer::kWatching ? number - 1 : count + CountBits(before),
+                                  false);
                     return;
                 }
-                WriteWindowPair(to, text, source, start, masks.special & inside, equals, start + from,
-                                start + end);
+                if (special == equals && (equals & (equals - 1)) == 0) {
+                    run.Add(to, source, joins, from, end);
+                } else {
+                    run.Write(to, source, joins);
+                    WriteWindowPair(to, text, source, start, special, equals, start + from, start + end);
+                }
             }
             if constexpr (Observer::kWatching) {
                 // As the walker would give it: with no "?" inside, its path form ends where it does.
-                const query::Argument argument{count + 1,   start + from, start + end, start + end,
+                const query::Argument argument{number,      start + from, start + end, start + end,
                                                start + end, survives,     false};
                 seen.Walked(argument);
                 if (survives) {
-                    WindowStops stops(start, masks.special & inside, equals);
+                    WindowStops stops(start, special, equals);
                     seen.Wrote(argument, stops);
                 }
             }
-            ++count;
-            if (start + end == size) {
-                walker.Resume(size, count, true);
-                return;
-            }
-            from = end + 1;
-            ends &= ends - 1;
-        } while (ends != 0);
-        start += from;
+        }
+        run.Write(to, source, joins);
+        static_cast<void>(number);
+        static_cast<void>(next);
+        count += CountBits(ends);
+        if (endsText) {
+            walker.Resume(size, count, true);
+            return;
+        }
+        start += static_cast<std::size_t>(64 - std::countl_zero(ends));
     }
     walker.Resume(start, count, false);
 }
@@ -145,22 +266,11 @@ template <typename CharT, typename Out>
         if (text.Reach(start) >= length) {
             const std::uint64_t special = ahead.special & scan::LowBits(length);
             const std::uint64_t equals = ahead.equals & scan::LowBits(length);
-            if (special == equals && equals != 0 && (equals & (equals - 1)) == 0) {
-                // A pair whose only special unit is its "=" is written as
-                // it stands, a whole window at once, and patched.
-                Reserved<CharT> reserved = to.Reserve(length + 1);
-                CharT* const at = reserved.At();
-                reserved.PutRun(text, start, stop);
-                at[std::countr_zero(equals)] = CharT(rules::kSeparator);
-                reserved.Put(CharT(rules::kSeparator));
-                to.Commit(reserved);
-                return PairStatus::Written;
+            if (equals == 0) {
+                return PairStatus::WithoutEquals;
             }
-            WindowStops stops(start, special, equals);
-            Reserved<CharT> reserved = to.Reserve(kPairGrowth * length + 2);
-            const PairStatus status = detail::WritePairWith(reserved, text, stops, start, stop);
-            to.Commit(reserved);
-            return status;
+            detail::WriteWindowPair(to, text, text.WindowSource(start), start, special, equals, start, stop);
+            return PairStatus::Written;
         }
     }
     ScannerStops<CharT> stops(text);

@@ -7,6 +7,14 @@
 #include "rules/rule_table.h"
 #include "simd/scan.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace morvane::path_rules {
@@ -51,6 +59,142 @@ template <rules::Piece piece, typename CharT, typename Out>
         return 1;
     }
     return taken;
+}
+
+namespace detail {
+
+// Units of CharT in the word a match is compared in.
+template <typename CharT>
+inline constexpr std::size_t kWordUnits = sizeof(std::uint64_t) / sizeof(CharT);
+
+// `units` as they stand in memory, read as one word.
+template <typename CharT>
+constexpr std::uint64_t WordOf(std::string_view units)
+{
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        const std::size_t place = std::endian::native == std::endian::little ? k : kWordUnits<CharT> - 1 - k;
+        word |= std::uint64_t{static_cast<std::make_unsigned_t<CharT>>(units[k])}
+                << (place * 8 * sizeof(CharT));
+    }
+    return word;
+}
+
+// The part of a word that `units` units take.
+template <typename CharT>
+constexpr std::uint64_t MaskOf(std::size_t units)
+{
+    std::uint64_t mask = 0;
+    for (std::size_t k = 0; k < units; ++k) {
+        const std::size_t place = std::endian::native == std::endian::little ? k : kWordUnits<CharT> - 1 - k;
+        mask |= std::uint64_t{std::numeric_limits<std::make_unsigned_t<CharT>>::max()}
+                << (place * 8 * sizeof(CharT));
+    }
+    return mask;
+}
+
+// The units a row writes, stored at once in this many: the longest rounded up to whole 16-byte stores.
+template <typename CharT>
+inline constexpr std::size_t kStoredUnits = [] {
+    std::size_t longest = 0;
+    for (const rules::Row& row : rules::kRows) {
+        for (const rules::Piece piece : {rules::Piece::Key, rules::Piece::Value}) {
+            longest = row.In(piece) && row.In(piece)->size() > longest ? row.In(piece)->size() : longest;
+        }
+    }
+    constexpr std::size_t kStore = 16 / sizeof(CharT);
+    return (longest + kStore - 1) / kStore * kStore;
+}();
+
+// A row that changes a piece, as one compare of a word and one store.
+template <typename CharT>
+struct Replacement {
+    std::uint64_t match = 0; // the units of the match, in a word
+    std::uint64_t mask = 0;  // the part of a word they take
+    std::size_t taken = 0;   // units matched
+    std::array<CharT, kStoredUnits<CharT>> written{};
+    std::size_t length = 0; // units written
+};
+
+// The rows that change a `piece`, in the table's order, so that the first that matches is the one applied.
+template <typename CharT, rules::Piece piece>
+inline constexpr auto kReplacements = [] {
+    constexpr std::size_t kCount = static_cast<std::size_t>(
+        std::count_if(std::begin(rules::kRows), std::end(rules::kRows),
+                      [](const rules::Row& row) { return row.In(piece).has_value(); }));
+    std::array<Replacement<CharT>, kCount> replacements{};
+    std::size_t next = 0;
+    for (const rules::Row& row : rules::kRows) {
+        if (!row.In(piece)) {
+            continue;
+        }
+        Replacement<CharT>& replacement = replacements[next++];
+        replacement.match = WordOf<CharT>(row.match);
+        replacement.mask = MaskOf<CharT>(row.match.size());
+        replacement.taken = row.match.size();
+        for (std::size_t k = 0; k < row.In(piece)->size(); ++k) {
+            replacement.written[k] = static_cast<CharT>((*row.In(piece))[k]);
+        }
+        replacement.length = row.In(piece)->size();
+    }
+    return replacements;
+}();
+static_assert(rules::detail::kLongestMatch <= kWordUnits<char16_t>, "a match is longer than one word holds");
+static_assert(std::none_of(std::begin(rules::kRows), std::end(rules::kRows),
+                           [](const rules::Row& row) {
+                               return row.match.find('\0') != std::string_view::npos;
+                           }),
+              "a match holds NUL, which stands for the units past a piece");
+
+// What a replacement of `units` stores: whole 16-byte stores, as few as hold it.
+template <typename CharT>
+constexpr std::size_t StoredBytes(std::size_t units)
+{
+    return (units * sizeof(CharT) + 15) / 16 * 16;
+}
+
+// When row `row` of the piece's replacements matches `word`: stores what it writes and sets `taken`.
+template <rules::Piece piece, std::size_t row, typename CharT>
+[[gnu::always_inline]] inline bool ReplaceIfRow(CharT*& to, std::uint64_t word, std::size_t& taken)
+{
+    constexpr const Replacement<CharT>& kRow = kReplacements<CharT, piece>[row];
+    if ((word & kRow.mask) != kRow.match) {
+        return false;
+    }
+    std::memcpy(to, kRow.written.data(), StoredBytes<CharT>(kRow.length));
+    to += kRow.length;
+    taken = kRow.taken;
+    return true;
+}
+
+template <rules::Piece piece, typename CharT, std::size_t... row>
+[[gnu::always_inline]] inline std::size_t ReplaceAnyAt(CharT*& to, std::uint64_t word,
+                                                       std::index_sequence<row...> /*rows*/)
+{
+    std::size_t taken = 0;
+    static_cast<void>((ReplaceIfRow<piece, row>(to, word, taken) || ...));
+    return taken;
+}
+
+} // namespace detail
+
+/// Writes at `to` what the special unit at `from` becomes in a `piece` when a row changes it, storing a whole
+/// padded replacement; returns the units it takes, or 0 for a unit that stays as it stands: at "%2Fb" in a
+/// key, writes "-percent-2F" and returns 3; at "[b" in a value, returns 0. `from` is readable a word beyond,
+/// whatever that holds; only its first `units` > 0, the piece's, are matched.
+template <rules::Piece piece, typename CharT>
+[[gnu::always_inline]] inline std::size_t ReplaceAt(CharT*& to, const CharT* from, std::size_t units)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, from, sizeof word);
+    // Units past the piece read as NUL, which no match holds.
+    if (units < detail::kWordUnits<CharT>) {
+        const std::size_t bits = units * 8 * sizeof(CharT);
+        word &= std::endian::native == std::endian::little ? (std::uint64_t{1} << bits) - 1
+                                                           : ~(~std::uint64_t{0} >> bits);
+    }
+    return detail::ReplaceAnyAt<piece>(
+        to, word, std::make_index_sequence<detail::kReplacements<CharT, piece>.size()>{});
 }
 
 /// The `piece` [start, end) in one pass, with its special units found through `stops`: as a key,

@@ -17,11 +17,11 @@ template <typename CharT>
 [[gnu::always_inline]] inline CharT* CopyWindow(CharT* at, const CharT* from, std::size_t length)
 {
     constexpr std::size_t kChunk = scan::kRunStepBytes / sizeof(CharT);
-    std::size_t k = 0;
-    do {
+    // One step holds most runs.
+    std::memcpy(at, from, scan::kRunStepBytes);
+    for (std::size_t k = kChunk; k < length; k += kChunk) {
         std::memcpy(at + k, from + k, scan::kRunStepBytes);
-        k += kChunk;
-    } while (k < length);
+    }
     return at + length;
 }
 
