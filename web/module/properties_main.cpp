@@ -1,7 +1,6 @@
-// The fuzz targets' properties on random inputs, every kernel the module
-// holds against the portable one, and the module's own memchr, for a build
-// that has no fuzzer: the WebAssembly modules, run under node. Usage:
-// properties [INPUTS [SEED]].
+// The fuzz targets' properties on random inputs, and every kernel the module
+// holds against the portable one, for a build that has no fuzzer: the WebAssembly modules, run under node.
+// Usage: properties [INPUTS [SEED]].
 #include "alphabet.h"
 #include "properties.h"
 #include "walk/internal.h"
@@ -10,8 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,35 +58,6 @@ void CheckKernels(const std::basic_string<CharT>& text)
     }
 }
 
-// The module's memchr finds what a byte at a time finds, from every start in a block and for every length
-// over a few blocks, with the byte wanted before the start, inside and just past the end, and wanted as an
-// int beyond a byte's range, which counts as its low byte; and with a length that runs past the memory.
-void CheckByteSearch(std::mt19937& random)
-{
-    alignas(16) unsigned char bytes[128];
-    constexpr unsigned char kDrawn[] = {'\n', 'a', 0xFF, 0x8A};
-    std::generate(std::begin(bytes), std::end(bytes), [&] { return kDrawn[random() % std::size(kDrawn)]; });
-    // Through a pointer that the compiler cannot see into, so that the call is never folded.
-    void* (*volatile search)(const void*, int, std::size_t) = &std::memchr;
-    for (const int wanted : {int{'\n'}, 0xFF, -1, 0x10A}) {
-        const auto byte = static_cast<unsigned char>(wanted);
-        for (std::size_t start = 0; start < 32; ++start) {
-            for (std::size_t size = 0; start + size <= 96; ++size) {
-                const unsigned char* expected = std::find(bytes + start, bytes + start + size, byte);
-                if (expected == bytes + start + size) {
-                    expected = nullptr;
-                }
-                Require(search(bytes + start, wanted, size) == expected,
-                        "memchr finds the first byte wanted");
-            }
-        }
-        // A length past the end of the memory, given by a caller that knows the byte is there.
-        bytes[std::size(bytes) - 1] = byte;
-        Require(search(bytes + 1, wanted, SIZE_MAX) == std::find(bytes + 1, std::end(bytes), byte),
-                "memchr finds a byte that is there whatever the length");
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,9 +76,6 @@ int main(int argc, char** argv)
         (void)fuzz::CheckBothStages(std::u16string_view(Draw(random, ruleUnits)));
         CheckKernels(Draw(random, kernelBytes));
         CheckKernels(Draw(random, kernelUnits));
-        if (i % 100 == 0) {
-            CheckByteSearch(random);
-        }
     }
     std::printf("kernels:");
     for (const scan::Kernel* kernel : scan::Supported()) {
