@@ -762,54 +762,40 @@ Got EndlessLines(char* into, std::size_t room)
 
 } // namespace
 
-TEST(Filter, WriteErrorStopsEveryThread)
+// A write that fails stops every thread, whether it gives an error or memory runs out while a block is
+// written (here thrown by the writing itself). The input is endless: the filter ends only if the failure
+// stops the reader.
+TEST(Filter, FailedWriteStopsEveryThread)
 {
-    // Endless input: the filter ends only if the failed write stops the reader.
-    for (const unsigned jobs : {1U, 4U}) {
-        SCOPED_TRACE("jobs " + std::to_string(jobs));
-        std::string err;
-        int writes = 0;
-        const morvane::cli::Streams streams{EndlessLines,
-                                            {},
-                                            [&writes](std::string_view) { return ++writes > 3 ? ENOSPC : 0; },
-                                            [&err](std::string_view bytes) {
-                                                err.append(bytes);
-                                                return 0;
-                                            },
-                                            256};
-        morvane::cli::Options options;
-        options.jobs = jobs;
-        EXPECT_EQ(morvane::cli::RunFilter(options, streams), morvane::cli::kTrouble);
-        EXPECT_EQ(writes, 4);
-        EXPECT_EQ(err, "morvane-cli: write error: No space left on device\n");
-    }
-}
-
-// Memory that runs out while a block is written, here thrown by the writing itself, stops every thread too.
-TEST(Filter, OutOfMemoryInAWriteStopsEveryThread)
-{
-    for (const unsigned jobs : {1U, 4U}) {
-        SCOPED_TRACE("jobs " + std::to_string(jobs));
-        std::string err;
-        int writes = 0;
-        const morvane::cli::Streams streams{EndlessLines,
-                                            {},
-                                            [&writes](std::string_view) {
-                                                if (++writes > 3) {
-                                                    throw std::bad_alloc();
-                                                }
-                                                return 0;
-                                            },
-                                            [&err](std::string_view bytes) {
-                                                err.append(bytes);
-                                                return 0;
-                                            },
-                                            256};
-        morvane::cli::Options options;
-        options.jobs = jobs;
-        EXPECT_EQ(morvane::cli::RunFilter(options, streams), morvane::cli::kTrouble);
-        EXPECT_EQ(writes, 4);
-        EXPECT_EQ(err, "morvane-cli: out of memory\n");
+    struct Row {
+        const char* name;
+        int (*fail)(); // what each write after the third does
+        std::string_view message;
+    };
+    const Row rows[] = {
+        {"no-space", [] { return ENOSPC; }, "morvane-cli: write error: No space left on device\n"},
+        {"out-of-memory", []() -> int { throw std::bad_alloc(); }, "morvane-cli: out of memory\n"},
+    };
+    for (const Row& row : rows) {
+        for (const unsigned jobs : {1U, 4U}) {
+            SCOPED_TRACE(std::string(row.name) + ", jobs " + std::to_string(jobs));
+            std::string err;
+            int writes = 0;
+            const morvane::cli::Streams streams{
+                EndlessLines,
+                {},
+                [&writes, &row](std::string_view) { return ++writes > 3 ? row.fail() : 0; },
+                [&err](std::string_view bytes) {
+                    err.append(bytes);
+                    return 0;
+                },
+                256};
+            morvane::cli::Options options;
+            options.jobs = jobs;
+            EXPECT_EQ(morvane::cli::RunFilter(options, streams), morvane::cli::kTrouble);
+            EXPECT_EQ(writes, 4);
+            EXPECT_EQ(err, row.message);
+        }
     }
 }
 
