@@ -35,6 +35,15 @@ void CheckWindows(const Kernel& kernel, std::basic_string_view<CharT> text)
                 "a window's masks are the portable kernel's");
         Require(scan::Marked(kernel, text.data() + at) == scan::Marked(scan::kPortable, text.data() + at),
                 "a window's marks are the portable kernel's");
+        Require(scan::Lowered(kernel, text.data() + at) == scan::Lowered(scan::kPortable, text.data() + at),
+                "a window's lowered letters are the portable kernel's");
+    }
+    if (text.size() >= kWindowUnits) {
+        for (std::size_t from = 0; from <= text.size(); from += kWindowStride / 4) {
+            Require(scan::FirstMarked(kernel, text.data(), from, text.size()) ==
+                        scan::FirstMarked(scan::kPortable, text.data(), from, text.size()),
+                    "the first mark is the portable kernel's");
+        }
     }
 }
 

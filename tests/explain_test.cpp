@@ -459,7 +459,10 @@ TYPED_TEST(Explain, NotesHoldInAnyWindow)
         std::size_t dropped;
         std::vector<ExpectedNote> notes;
         In in = In::Both;
+        std::vector<Mode> modes = {Mode::TrimOnly, Mode::PathForm};
     };
+    // What only the path form notes.
+    const std::vector<Mode> kPath = {Mode::PathForm};
     static const std::string kLong = "b=#" + std::string(150, 'x');
     static const std::string kLongFragment = kLong.substr(2);
     // A first argument of several windows, with and without a line break.
@@ -527,6 +530,43 @@ TYPED_TEST(Explain, NotesHoldInAnyWindow)
          2,
          {{InputNote::FragmentDropped, 6, "#y="}, {InputNote::ValueEndsInEquals, 30, "u=v="}}},
         {"breakAtEnd", {{kArguments, "b=1\n"}}, 0, {{InputNote::LineBreaksAtEnd, kArguments, "\n"}}},
+        {"valueEndsInEquals", {{kPlaced, "u=v="}}, 1, {{InputNote::ValueEndsInEquals, kPlaced, "u=v="}}},
+        {"secondValueEndsInEquals",
+         {{7, "u=v="}, {8, "w=x="}, {40, "y=z="}},
+         3,
+         {{InputNote::ValueEndsInEquals, 7, "u=v=", 3}}},
+        // What a pair holds that its path form leaves out or keeps as it is.
+        {"lowerCaseValue",
+         {{kPlaced, "c=%2f"}},
+         0,
+         {{InputNote::LowerCaseEscape, kPlaced, "%2f"}},
+         In::Both,
+         kPath},
+        {"lowerCaseKey",
+         {{kPlaced, "k%5bx=1"}},
+         0,
+         {{InputNote::LowerCaseEscape, kPlaced, "%5b"}},
+         In::Both,
+         kPath},
+        {"lowerCaseAtEnd",
+         {{kPlaced, "c=x%20%2f"}},
+         0,
+         {{InputNote::LowerCaseEscape, kPlaced, "%2f"}},
+         In::Both,
+         kPath},
+        {"lowerCaseKept", {{kPlaced, "c=%5b%zf"}}, 0, {}, In::Both, kPath},
+        {"lostAfterEquals",
+         {{kPlaced, "c=x=y"}},
+         0,
+         {{InputNote::LostAfterEquals, kPlaced, "=y"}},
+         In::Both,
+         kPath},
+        {"secondLowerCase",
+         {{9, "c=%2f"}, {10, "d=x%2f"}, {45, "e=%2f%20"}},
+         0,
+         {{InputNote::LowerCaseEscape, 9, "%2f", 3}},
+         In::Both,
+         kPath},
     };
     // Each argument of one window, through the argument in front of the "&"
     // at its last unit, and the last ones.
@@ -554,21 +594,25 @@ TYPED_TEST(Explain, NotesHoldInAnyWindow)
                     utf8 += placed != row.placed.end() ? placed->second : "a=1";
                     utf8 += argument == 2 ? std::string(shift, 'x') : "";
                 }
-                SCOPED_TRACE(std::string(row.name) + ", in argument " + std::to_string(into) + ", shifted " +
-                             std::to_string(shift));
                 const auto input = this->U(utf8);
                 const typename TestFixture::View view(input);
-                const morvane::Report report = morvane::Explain(view, Mode::TrimOnly).report;
-                EXPECT_EQ(report.kept, kArguments - row.dropped);
-                EXPECT_EQ(report.dropped, row.dropped);
-                ASSERT_EQ(report.notes.size(), row.notes.size()) << ::testing::PrintToString(report.notes);
-                for (std::size_t i = 0; i < row.notes.size(); ++i) {
-                    const morvane::Note& note = report.notes[i];
-                    const std::size_t argument = row.notes[i].argument;
-                    EXPECT_EQ(note.kind, row.notes[i].kind) << "note " << i;
-                    EXPECT_EQ(note.where.argument, argument == kPlaced ? into : argument) << "note " << i;
-                    EXPECT_EQ(At(view, note.where), this->U(row.notes[i].text)) << "note " << i;
-                    EXPECT_EQ(note.count, row.notes[i].count) << "note " << i;
+                for (const Mode mode : row.modes) {
+                    SCOPED_TRACE(std::string(row.name) + ", in argument " + std::to_string(into) +
+                                 ", shifted " + std::to_string(shift) +
+                                 (mode == Mode::PathForm ? ", path form" : ", trim-only"));
+                    const morvane::Report report = morvane::Explain(view, mode).report;
+                    EXPECT_EQ(report.kept, kArguments - row.dropped);
+                    EXPECT_EQ(report.dropped, row.dropped);
+                    ASSERT_EQ(report.notes.size(), row.notes.size())
+                        << ::testing::PrintToString(report.notes);
+                    for (std::size_t i = 0; i < row.notes.size(); ++i) {
+                        const morvane::Note& note = report.notes[i];
+                        const std::size_t argument = row.notes[i].argument;
+                        EXPECT_EQ(note.kind, row.notes[i].kind) << "note " << i;
+                        EXPECT_EQ(note.where.argument, argument == kPlaced ? into : argument) << "note " << i;
+                        EXPECT_EQ(At(view, note.where), this->U(row.notes[i].text)) << "note " << i;
+                        EXPECT_EQ(note.count, row.notes[i].count) << "note " << i;
+                    }
                 }
             }
         }

@@ -203,6 +203,68 @@ TYPED_TEST(Kernels, ToldTrimmingsAgreeWithPortable)
     }
 }
 
+// What a report looks up through the kernel: the letters of escapes spelled in
+// lower case in a window, and the first unit marked from any point of a text,
+// the windows behind the last whole one among them.
+TYPED_TEST(Kernels, ReportLookupsAgreeWithPortable)
+{
+    using Text = std::basic_string<TypeParam>;
+    auto alphabet = morvane::test::KernelAlphabet<TypeParam>();
+    alphabet.insert(alphabet.end(),
+                    {TypeParam('b'), TypeParam('d'), TypeParam('f'), TypeParam('B'), TypeParam('c'),
+                     TypeParam('e'), TypeParam('g'), TypeParam('#'), TypeParam('\n')});
+    if constexpr (sizeof(TypeParam) == 2) {
+        alphabet.insert(alphabet.end(),
+                        {TypeParam(0x2028), TypeParam(0x0162), TypeParam(0x6200), TypeParam(0x8062)});
+    }
+    std::mt19937 random(31);
+    for (int round = 0; round < 2000; ++round) {
+        const std::size_t length = kWindowUnits + random() % 200;
+        const unsigned density = 2 + round % 40;
+        Text text(length, TypeParam('x'));
+        for (TypeParam& unit : text) {
+            unit = random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('x');
+        }
+        for (const Kernel* kernel : morvane::scan::Supported()) {
+            const auto where = std::string(kernel->name) + ", round " + std::to_string(round);
+            for (std::size_t at = 0; at + kWindowUnits <= length; at += 7) {
+                ASSERT_EQ(morvane::scan::Lowered(*kernel, text.data() + at),
+                          morvane::scan::Lowered(morvane::scan::kPortable, text.data() + at))
+                    << where << ", window at " << at;
+            }
+            for (std::size_t from = 0; from <= length; from += 1 + random() % 9) {
+                for (const std::size_t size : {length, std::max(kWindowUnits, from)}) {
+                    ASSERT_EQ(morvane::scan::FirstMarked(*kernel, text.data(), from, size),
+                              morvane::scan::FirstMarked(morvane::scan::kPortable, text.data(), from, size))
+                        << where << ", from " << from << " in " << size;
+                }
+            }
+        }
+    }
+}
+
+// The portable kernel's own lookups, on texts where each is placed by hand.
+TYPED_TEST(Kernels, PortableLooksUpLetteredEscapesAndMarks)
+{
+    using Text = std::basic_string<TypeParam>;
+    Text window(kWindowUnits, TypeParam('x'));
+    // Stated here on their own: the letters of "%2F", "%5B" and "%5D" in lower case, and their neighbours.
+    const std::string_view placed = "bdfBDFaceg";
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        window[5 * i + 2] = TypeParam(placed[i]);
+    }
+    EXPECT_EQ(morvane::scan::Lowered(morvane::scan::kPortable, window.data()),
+              std::uint64_t{1} << 2 | std::uint64_t{1} << 7 | std::uint64_t{1} << 12);
+
+    Text text(100, TypeParam('x'));
+    text[70] = TypeParam('#');
+    text[90] = TypeParam('\n');
+    EXPECT_EQ(morvane::scan::FirstMarked(morvane::scan::kPortable, text.data(), 0, 100), 70U);
+    EXPECT_EQ(morvane::scan::FirstMarked(morvane::scan::kPortable, text.data(), 71, 100), 90U);
+    EXPECT_EQ(morvane::scan::FirstMarked(morvane::scan::kPortable, text.data(), 91, 100), 100U);
+    EXPECT_EQ(morvane::scan::FirstMarked(morvane::scan::kPortable, text.data(), 0, 64), 64U);
+}
+
 // Whole conversions through every kernel give what the portable one gives,
 // and what the rules followed literally give, on texts of many blocks.
 TYPED_TEST(Kernels, ConversionsAgreeWhateverTheKernel)

@@ -197,7 +197,38 @@ inline constexpr auto kLetteredStarts = [] {
     return units;
 }();
 
+// The lower-case spellings of the letters the matches hold, each once.
+struct Letters {
+    std::array<char, 26> units{};
+    std::size_t count = 0;
+};
+constexpr Letters CollectLoweredLetters()
+{
+    Letters found;
+    for (const Row& row : kRows) {
+        for (const char unit : row.match) {
+            if (Lower(unit) != unit &&
+                !Holds(std::string_view(found.units.data(), found.count), Lower(unit))) {
+                found.units[found.count++] = Lower(unit);
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace detail
+
+/// The letters in lower case that a match spelled in lower case holds, each once: "bdf". Where LowerCaseAt
+/// finds a match, one of them stands within the longest match's length from its start, which a kernel
+/// finds for a whole window at once.
+inline constexpr auto kLoweredLetters = [] {
+    constexpr detail::Letters found = detail::CollectLoweredLetters();
+    std::array<char, found.count> units{};
+    for (std::size_t i = 0; i < found.count; ++i) {
+        units[i] = found.units[i];
+    }
+    return units;
+}();
 
 /// How many units `text` spells at `i` of the match of a row that changes a `piece`, with a letter in lower
 /// case, which no row matches; or 0: ("a%2fb", 1, Value) -> 3; "%5b" in a value -> 0, as "%5B" stays there.

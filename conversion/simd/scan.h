@@ -99,6 +99,14 @@ struct Kernel {
     // The LFs of `count` windows of bytes one after another, a mask each, bit k for unit k: where a front end
     // that reads lines cuts them.
     void (*lineFeeds)(const char* windows, std::size_t count, std::uint64_t* masks);
+    // The units of one window that are letters of rules::kLoweredLetters: where a report looks for escapes
+    // spelled in lower case.
+    std::uint64_t (*loweredBytes)(const char* window);
+    std::uint64_t (*loweredUtf16)(const char16_t* window);
+    // The first unit a told trimming marks from `from` on in a text of `size` units, a window at least,
+    // or `size`: firstMarkedBytes("ab#c" and 60 more, 0, 64) -> 2.
+    std::size_t (*firstMarkedBytes)(const char* text, std::size_t from, std::size_t size);
+    std::size_t (*firstMarkedUtf16)(const char16_t* text, std::size_t from, std::size_t size);
 };
 
 // Always compiled, whatever the processor: the reference the others are held to.
@@ -158,6 +166,30 @@ CharT* TrimLaterTold(const Kernel& kernel, const CharT* text, std::size_t from, 
         return reinterpret_cast<CharT*>(kernel.trimUtf16Told(reinterpret_cast<const char16_t*>(text), from,
                                                              size, reinterpret_cast<char16_t*>(out),
                                                              anySurvivor, told));
+    }
+}
+
+/// The first marked unit of `text` from `from` on, or `size`; the text holds a window at least:
+/// FirstMarked(kernel, u"ab#c...", 0, 64) -> 2.
+template <typename CharT>
+std::size_t FirstMarked(const Kernel& kernel, const CharT* text, std::size_t from, std::size_t size)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return kernel.firstMarkedBytes(reinterpret_cast<const char*>(text), from, size);
+    } else {
+        return kernel.firstMarkedUtf16(reinterpret_cast<const char16_t*>(text), from, size);
+    }
+}
+
+/// The units of one full window that are letters of rules::kLoweredLetters: Lowered(kernel, "%2f...") ->
+/// 0b100.
+template <typename CharT>
+std::uint64_t Lowered(const Kernel& kernel, const CharT* window)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return kernel.loweredBytes(reinterpret_cast<const char*>(window));
+    } else {
+        return kernel.loweredUtf16(reinterpret_cast<const char16_t*>(window));
     }
 }
 

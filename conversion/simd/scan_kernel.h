@@ -31,6 +31,7 @@
 #include "simd/scan.h"
 #include "simd/trim_loop.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -69,6 +70,14 @@ template <typename V, std::size_t... i>
 AnyLookedFor(typename V::Bytes bytes, std::index_sequence<i...> /*units*/)
 {
     return Joined<V>(V::Eq(bytes, rules::kLookedFor[i])...);
+}
+
+// The units of `bytes` that are letters of the table's lowered set.
+template <typename V, std::size_t... i>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET typename V::Matches
+AnyLowered(typename V::Bytes bytes, std::index_sequence<i...> /*units*/)
+{
+    return Joined<V>(V::Eq(bytes, rules::kLoweredLetters[i])...);
 }
 
 // Adds the vector of units from `units` to the masks, at bit `shift`.
@@ -133,6 +142,40 @@ MORVANE_KERNEL_TARGET void LineFeedsOf(const char* windows, std::size_t count, s
     }
 }
 
+// The units of a window that are letters of the table's lowered set.
+template <typename V, typename CharT>
+MORVANE_KERNEL_TARGET std::uint64_t LoweredWindow(const CharT* window)
+{
+    static_assert(kWindowUnits % V::kUnits == 0);
+    std::uint64_t mask = 0;
+    for (std::size_t part = 0; part < kWindowUnits; part += V::kUnits) {
+        const typename V::Bytes bytes = V::Load(window + part);
+        mask |= std::uint64_t{V::Bits(
+                    AnyLowered<V>(bytes, std::make_index_sequence<rules::kLoweredLetters.size()>{}))}
+                << part;
+    }
+    return mask;
+}
+
+// The first unit marked from `from` on, the loop inside the kernel so that no window costs a call; the
+// units behind the last whole window are read in the window that ends the text.
+template <typename V, typename CharT>
+MORVANE_KERNEL_TARGET std::size_t FirstMarkedOf(const CharT* text, std::size_t from, std::size_t size)
+{
+    for (; from + kWindowUnits <= size; from += kWindowUnits) {
+        if (const std::uint64_t marked = MasksOf<V, true>(text + from).marked; marked != 0) {
+            return from + static_cast<std::size_t>(std::countr_zero(marked));
+        }
+    }
+    if (from < size) {
+        const std::size_t last = size - kWindowUnits;
+        if (const std::uint64_t marked = MasksOf<V, true>(text + last).marked >> (from - last); marked != 0) {
+            return from + static_cast<std::size_t>(std::countr_zero(marked));
+        }
+    }
+    return size;
+}
+
 /// The kernel over wrapper V: const Kernel kAvx2 = KernelOf<Avx2>(); kAvx2.name -> "avx2".
 template <typename V>
 constexpr Kernel KernelOf()
@@ -146,7 +189,11 @@ constexpr Kernel KernelOf()
             &TrimByWindowsTold<V, char16_t>,
             &MarkedWindow<V, char>,
             &MarkedWindow<V, char16_t>,
-            &LineFeedsOf<V>};
+            &LineFeedsOf<V>,
+            &LoweredWindow<V, char>,
+            &LoweredWindow<V, char16_t>,
+            &FirstMarkedOf<V, char>,
+            &FirstMarkedOf<V, char16_t>};
 }
 
 } // namespace

@@ -133,6 +133,27 @@ void LineFeeds(const char* windows, std::size_t count, std::uint64_t* masks)
     }
 }
 
+template <typename CharT>
+std::uint64_t LoweredPortable(const CharT* window)
+{
+    std::uint64_t lowered = 0;
+    for (std::size_t k = 0; k < kWindowUnits; ++k) {
+        for (const char letter : rules::kLoweredLetters) {
+            lowered |= std::uint64_t{window[k] == CharT(letter)} << k;
+        }
+    }
+    return lowered;
+}
+
+template <typename CharT>
+std::size_t FirstMarkedPortable(const CharT* text, std::size_t from, std::size_t size)
+{
+    while (from < size && !IsMarked(text[from])) {
+        ++from;
+    }
+    return from;
+}
+
 } // namespace
 
 const Kernel kPortable{"portable",
@@ -144,6 +165,10 @@ const Kernel kPortable{"portable",
                        &TrimUtf16Told,
                        &MarkedPortable<char>,
                        &MarkedPortable<char16_t>,
-                       &LineFeeds};
+                       &LineFeeds,
+                       &LoweredPortable<char>,
+                       &LoweredPortable<char16_t>,
+                       &FirstMarkedPortable<char>,
+                       &FirstMarkedPortable<char16_t>};
 
 } // namespace morvane::scan

@@ -34,9 +34,10 @@ public:
     {
         text_ = &text;
         question_ = question;
-        // Trimming's loop marks the units behind the first argument, the rest are looked for when it is read.
+        // Trimming's loop marks the units behind the first argument, the rest are looked for when it is read;
+        // the path form's walk marks none, so they are all looked for here.
         if constexpr (kMode == Mode::PathForm) {
-            TakeFragment(FindUnit(input_, CharT(rules::kFragment)));
+            LookInFront(input_.size());
         }
     }
 
@@ -152,12 +153,61 @@ public:
         LookAt(pair, stops);
     }
 
+    // The arguments whose ends `decided` marks, which the window at `base` decided from its masks (bit 0
+    // for `base`), the first of them numbered `before` + 1; `source` reads the window. Each holds an "=":
+    // a dropped one ends in it, and a survivor without one goes back to the walker. Most windows hold no
+    // "#", no argument with a second "=" and no escape that may be in lower case, and so nothing to note:
+    // their arguments are only counted, those of the others told one by one.
+    [[gnu::always_inline]] void Decided(std::size_t before, std::size_t base, const CharT* source,
+                                        const scan::Classes& masks, std::uint64_t decided)
+    {
+        if (decided == 0) {
+            return;
+        }
+        const auto last = static_cast<std::size_t>(63 - std::countl_zero(decided));
+        const std::uint64_t inside = scan::LowBits(last);
+        const std::uint64_t drops = decided & (masks.equals << 1);
+        const std::size_t arguments = path_rules::detail::CountBits(decided);
+        // With an "=" in each, one more means some argument holds two. Unsigned: a "#" in front wraps round.
+        bool quiet =
+            path_rules::detail::CountBits(masks.equals & inside) == arguments && fragment_ - base >= last;
+        if (const std::uint64_t special = masks.special & ~(masks.equals | masks.ampersand) & inside;
+            special != 0 && quiet) {
+            quiet = (special & LoweredNear(source)) == 0;
+        }
+        if (quiet) [[likely]] {
+            const std::size_t dropped = path_rules::detail::CountBits(drops);
+            last_ = before + arguments;
+            report_.kept += arguments - dropped;
+            report_.dropped += dropped;
+            if (const std::uint64_t kept = decided & ~drops; kept != 0) {
+                endSurvives_ = (kept >> last) == 1 && base + last == input_.size();
+            }
+            return;
+        }
+        std::size_t number = before;
+        std::size_t from = 0;
+        for (std::uint64_t left = decided; left != 0; left &= left - 1) {
+            const auto end = static_cast<std::size_t>(std::countr_zero(left));
+            const std::uint64_t in = scan::LowBits(end) ^ scan::LowBits(from);
+            const bool survives = ((drops >> end) & 1) == 0;
+            // As the walker would give it: with no "?" inside, its path form ends where it does.
+            const query::Argument argument{++number,   base + from, base + end, base + end,
+                                           base + end, survives,    false};
+            Walked(argument);
+            if (survives) {
+                path_rules::WindowStops stops(base, masks.special & in, masks.equals & in);
+                Wrote(argument, stops);
+            }
+            from = end + 1;
+        }
+    }
+
     // Ends the report: its notes in input order, those that explain the counts first.
     void Done()
     {
         std::vector<Note>& notes = report_.notes;
-        AddEndNotes(input_, last_, endSurvives_, notes,
-                    kMode == Mode::TrimOnly ? std::optional<std::size_t>(lineEnd_) : std::nullopt);
+        AddEndNotes(input_, last_, endSurvives_, notes, lineEnd_);
         // Most reports hold no note, or one.
         if (notes.size() > 1) {
             std::stable_sort(notes.begin(), notes.end(),
@@ -168,9 +218,6 @@ public:
     }
 
 private:
-    // The longest front marked a window at a time.
-    static constexpr std::size_t kMarkedFront = 4 * scan::kWindowUnits;
-
     const scan::Kernel& kernel_;
     View<CharT> input_;
     scan::Scanner<CharT>* text_ = nullptr;
@@ -184,9 +231,21 @@ private:
     std::size_t lostValue_ = npos; // the note on the first value cut short by a second "="
     std::size_t withValue_ = npos; // the note on the first argument dropped with a value
     std::size_t lowerCase_ = npos; // the note on the first lower-case escape kept
-    std::size_t lineEnd_ = npos;   // the first unit that ends a line, in trim-only
+    std::size_t lineEnd_ = npos;   // the first unit that ends a line
     bool hashSought_ = false;      // whether trimming's loop may still find the first "#"
     bool lineEndSought_ = false;   // and the first line end
+
+    // The units of the window at `source` from which a lowered letter of the table stands within a
+    // match's length: where an escape in lower case may start.
+    [[nodiscard]] std::uint64_t LoweredNear(const CharT* source) const
+    {
+        const std::uint64_t lowered = scan::Lowered(kernel_, source);
+        std::uint64_t near = 0;
+        for (std::size_t k = 0; k < rules::detail::kLongestMatch; ++k) {
+            near |= lowered >> k;
+        }
+        return near;
+    }
 
     // A fragment starts at the first "#"; in front of the "?", the query lies inside it.
     void TakeFragment(std::size_t hash)
@@ -198,17 +257,12 @@ private:
         }
     }
 
-    // The first "#" and line end in front of `end`, marked a window at a time as trimming's loop marks them
-    // behind it, if it runs. A front of several windows is searched with the rest of the input at once,
-    // which costs less than a kernel call a window.
+    // The first "#" and line end in front of `end`, marked by the kernel as trimming's loop marks them
+    // behind it, if it runs.
     [[gnu::always_inline]] void LookInFront(std::size_t end)
     {
         hashSought_ = true;
         lineEndSought_ = true;
-        if (end > kMarkedFront) [[unlikely]] {
-            SearchFrom(0);
-            return;
-        }
         if (end < scan::kWindowUnits && input_.size() >= scan::kWindowUnits) {
             // Most fronts lie in the first window, which a single load marks.
             for (std::uint64_t marked = scan::Marked(kernel_, input_.data()) & scan::LowBits(end);
@@ -224,16 +278,20 @@ private:
         }
     }
 
+    // Through the kernel's loop, which stops at each mark, where the units up to `end` hold a window;
+    // else through one window padded.
     void LookInFrontByWindows(std::size_t end)
     {
-        for (std::size_t base = 0; base < end && Marking(); base += scan::kWindowUnits) {
-            std::uint64_t marked = MarkedFrom(base);
-            if (end - base < scan::kWindowUnits) {
-                marked &= scan::LowBits(end - base);
+        if (end < scan::kWindowUnits) {
+            for (std::uint64_t marked = MarkedFrom(0) & scan::LowBits(end); marked != 0 && Marking();
+                 marked &= marked - 1) {
+                Marked(static_cast<std::size_t>(std::countr_zero(marked)));
             }
-            for (; marked != 0 && Marking(); marked &= marked - 1) {
-                Marked(base + static_cast<std::size_t>(std::countr_zero(marked)));
-            }
+            return;
+        }
+        for (std::size_t at = scan::FirstMarked(kernel_, input_.data(), 0, end); at < end && Marking();
+             at = scan::FirstMarked(kernel_, input_.data(), at + 1, end)) {
+            Marked(at);
         }
     }
 

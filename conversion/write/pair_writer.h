@@ -169,7 +169,7 @@ private:
 // are written in runs, and any other survivor is written from the masks
 // alone. Goes back to the walker at the first argument it cannot decide so:
 // a survivor with a "?" or without "=" (an empty one among them), or one
-// longer than a window. `seen` is told each argument decided here.
+// longer than a window. `seen` is told the arguments each window decided, once the window is written.
 template <typename CharT, typename Out, typename Observer>
 [[gnu::always_inline]] inline void WriteLaterPairs(Out& to, scan::Scanner<CharT>& text,
                                                    query::Walker<CharT>& walker, Observer& seen)
@@ -195,51 +195,32 @@ template <typename CharT, typename Out, typename Observer>
         // An argument is dropped when the unit in front of its end is "=".
         const std::uint64_t drops = ends & (masks.equals << 1);
         PlainRun<CharT> run;
-        std::size_t number = count;
-        std::size_t next = 0;
-        for (std::uint64_t left = Observer::kWatching ? ends : ends & ~drops; left != 0; left &= left - 1) {
+        for (std::uint64_t left = ends & ~drops; left != 0; left &= left - 1) {
             const auto end = static_cast<std::size_t>(std::countr_zero(left));
             const std::uint64_t before = ends & scan::LowBits(end);
-            // An observer is shown every argument, in order, so each starts behind the one before.
-            const std::size_t from =
-                Observer::kWatching ? next : static_cast<std::size_t>(64 - std::countl_zero(before));
+            const auto from = static_cast<std::size_t>(64 - std::countl_zero(before));
             const std::uint64_t inside = scan::LowBits(end) ^ scan::LowBits(from);
             const std::uint64_t equals = masks.equals & inside;
             const std::uint64_t special = masks.special & inside;
-            // Only an observer is shown the dropped ones.
-            const bool survives = !Observer::kWatching || ((drops >> end) & 1) == 0;
-            if constexpr (Observer::kWatching) {
-                ++number;
-                next = end + 1;
+            if ((masks.question & inside) != 0 || equals == 0) {
+                run.Write(to, source, joins);
+                if constexpr (Observer::kWatching) {
+                    seen.Decided(count, start, source, masks, before);
+                }
+                walker.Resume(start + from, count + CountBits(before), false);
+                return;
             }
-            if (survives) {
-                if ((masks.question & inside) != 0 || equals == 0) {
-                    run.Write(to, source, joins);
-                    walker.Resume(start + from, Observer::kWatching ? number - 1 : count + CountBits(before),
-                                  false);
-                    return;
-                }
-                if (special == equals && (equals & (equals - 1)) == 0) {
-                    run.Add(to, source, joins, from, end);
-                } else {
-                    run.Write(to, source, joins);
-                    WriteWindowPair(to, text, source, start, special, equals, start + from, start + end);
-                }
-            }
-            if constexpr (Observer::kWatching) {
-                // As the walker would give it: with no "?" inside, its path form ends where it does.
-                const query::Argument argument{number,      start + from, start + end, start + end,
-                                               start + end, survives,     false};
-                seen.Walked(argument);
-                if (survives) {
-                    WindowStops stops(start, special, equals);
-                    seen.Wrote(argument, stops);
-                }
+            if (special == equals && (equals & (equals - 1)) == 0) {
+                run.Add(to, source, joins, from, end);
+            } else {
+                run.Write(to, source, joins);
+                WriteWindowPair(to, text, source, start, special, equals, start + from, start + end);
             }
         }
         run.Write(to, source, joins);
-        static_cast<void>(number);
-        static_cast<void>(next);
+        if constexpr (Observer::kWatching) {
+            seen.Decided(count, start, source, masks, ends);
+        }
         count += CountBits(ends);
         if (endsText) {
             walker.Resume(size, count, true);
