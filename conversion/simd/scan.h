@@ -359,11 +359,23 @@ private:
 
     // Out of line: once a call at most, near the end of a long text, and
     // made on every call it cost more than the copies it spares.
+    // The copy is of a fixed size, a window from its start and a run step
+    // ending at its end, so that it takes no library call; what a run copy
+    // or a row's word reads past it is cleared.
     [[gnu::noinline]] void Pad() const
     {
         const std::size_t copied = text_.size() - paddedStart_;
-        std::memcpy(short_, text_.data() + paddedStart_, copied * sizeof(CharT));
-        std::memset(short_ + copied, 0, (kShortUnits - copied) * sizeof(CharT));
+        constexpr std::size_t kTail = kPaddedUnits - kWindowUnits;
+        static_assert(kWindowUnits % kStepUnits == 0 && kTail % kStepUnits == 0);
+        assert(copied >= kWindowUnits && copied <= kPaddedUnits);
+        const CharT* const from = text_.data() + paddedStart_;
+        for (std::size_t k = 0; k < kWindowUnits; k += kStepUnits) {
+            std::memcpy(short_ + k, from + k, kRunStepBytes);
+        }
+        for (std::size_t k = copied - kTail; k < copied; k += kStepUnits) {
+            std::memcpy(short_ + k, from + k, kRunStepBytes);
+        }
+        std::memset(short_ + copied, 0, kRunStepBytes);
         padded_ = true;
     }
 
@@ -371,6 +383,7 @@ private:
     // the end is readable as far as one from further in.
     static constexpr std::size_t kPaddedUnits = kWindowReadUnits;
     static constexpr std::size_t kShortUnits = kPaddedUnits + kWindowReadUnits;
+    static constexpr std::size_t kStepUnits = kRunStepBytes / sizeof(CharT);
     static_assert(kShortUnits >= 2 * kWindowUnits, "a short text is read a window beyond its last window");
 
     const Kernel& kernel_;
