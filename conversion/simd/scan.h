@@ -272,7 +272,7 @@ public:
     [[nodiscard]] const CharT* Source(std::size_t at) const { return units_ + at; }
     [[nodiscard]] std::size_t Readable(std::size_t at) const { return readable_ - at; }
     /// The same from the padded copy, for PaddedStart() <= `at` <= Size(): readable kWindowReadUnits beyond.
-    [[nodiscard]] const CharT* PaddedSource(std::size_t at) const
+    [[nodiscard]] [[gnu::always_inline]] const CharT* PaddedSource(std::size_t at) const
     {
         if (!padded_) {
             Pad();
