@@ -17,6 +17,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace morvane::scan {
 
@@ -239,10 +240,7 @@ public:
             // Copied once, and read only after the copy has long been
             // written: a load right behind the stores that fill its bytes
             // waits for them.
-            std::memset(short_, 0, sizeof short_);
-            if (!text.empty()) {
-                std::memcpy(short_, text.data(), text.size() * sizeof(CharT));
-            }
+            CopyShort(text);
             units_ = short_;
             readable_ = 2 * kWindowUnits;
             loadable_ = readable_;
@@ -357,6 +355,29 @@ private:
         classes_.equals &= inside;
     }
 
+    // A short text with NUL behind it as far as a window from its last unit and a run copy from there read:
+    // whole run steps, with no library call, but for a text shorter than one step.
+    [[gnu::noinline]] void CopyShort(View<CharT> text)
+    {
+        ClearSteps(std::make_index_sequence<kShortReadUnits / kStepUnits>{});
+        const std::size_t size = text.size();
+        if (size < kStepUnits) {
+            if (size != 0) {
+                std::memcpy(short_, text.data(), size * sizeof(CharT));
+            }
+            return;
+        }
+        for (std::size_t k = 0; k < size - kStepUnits; k += kStepUnits) {
+            std::memcpy(short_ + k, text.data() + k, kRunStepBytes);
+        }
+        std::memcpy(short_ + size - kStepUnits, text.data() + size - kStepUnits, kRunStepBytes);
+    }
+    template <std::size_t... step>
+    [[gnu::always_inline]] void ClearSteps(std::index_sequence<step...> /*steps*/)
+    {
+        (std::memset(short_ + step * kStepUnits, 0, kRunStepBytes), ...);
+    }
+
     // Out of line: once a call at most, near the end of a long text, and
     // made on every call it cost more than the copies it spares.
     // The copy is of a fixed size, a window from its start and a run step
@@ -384,6 +405,9 @@ private:
     static constexpr std::size_t kPaddedUnits = kWindowReadUnits;
     static constexpr std::size_t kShortUnits = kPaddedUnits + kWindowReadUnits;
     static constexpr std::size_t kStepUnits = kRunStepBytes / sizeof(CharT);
+    // What is read of a short text's copy: a window from its last unit, or a run copy from inside it.
+    static constexpr std::size_t kShortReadUnits = 2 * kWindowUnits;
+    static_assert(kWindowUnits + kStepUnits <= kShortReadUnits && kShortReadUnits % kStepUnits == 0);
     static_assert(kShortUnits >= 2 * kWindowUnits, "a short text is read a window beyond its last window");
 
     const Kernel& kernel_;
