@@ -75,7 +75,8 @@ struct Argument {
 
 /// Only the last unit decides, so an empty argument survives: Survives("a=b=", 0, 4) -> false.
 template <typename CharT>
-[[nodiscard]] bool Survives(View<CharT> text, std::size_t start, std::size_t end)
+[[nodiscard]] [[gnu::always_inline]] inline bool Survives(View<CharT> text, std::size_t start,
+                                                          std::size_t end)
 {
     return end == start || text[end - 1] != CharT(rules::kEquals);
 }
