@@ -32,16 +32,17 @@ template <typename CharT>
         return question == text.Size() ? npos : question;
     }
     // The address part ends at the first "?", which must stand in front of
-    // the first "&".
-    for (std::size_t at = 0;; ++at) {
-        at = text.Next(at, &scan::Classes::special);
-        if (at == text.Size() || text[at] == CharT(rules::kAmpersand)) {
-            return npos;
-        }
-        if (text[at] == CharT(rules::kQuestion)) {
-            return at;
+    // the first "&": the first of the two decides, from the masks of the
+    // window that holds it, which mark nothing past the end of the text.
+    const std::size_t size = text.Size();
+    for (std::size_t at = 0; at < size; at += text.Reach(at)) {
+        const scan::Classes ahead = text.From(at);
+        if (const std::uint64_t stops = ahead.ampersand | ahead.question; stops != 0) {
+            const auto first = static_cast<std::size_t>(std::countr_zero(stops));
+            return ((ahead.question >> first) & 1) != 0 ? at + first : npos;
         }
     }
+    return npos;
 }
 
 /// Why a text has no query, or nothing when it has one: ("", Input) -> EmptyInput, ("page&a=1?b", Input) ->
@@ -74,7 +75,8 @@ struct Argument {
 
 /// Only the last unit decides, so an empty argument survives: Survives("a=b=", 0, 4) -> false.
 template <typename CharT>
-[[nodiscard]] bool Survives(View<CharT> text, std::size_t start, std::size_t end)
+[[nodiscard]] [[gnu::always_inline]] inline bool Survives(View<CharT> text, std::size_t start,
+                                                          std::size_t end)
 {
     return end == start || text[end - 1] != CharT(rules::kEquals);
 }
@@ -194,6 +196,12 @@ private:
             const std::uint64_t question = ahead.question & scan::LowBits(argument.end - start);
             argument.stop =
                 question != 0 ? start + static_cast<std::size_t>(std::countr_zero(question)) : argument.end;
+        } else if (text_.Reach(start) >= size - start) {
+            // The last argument, whose window reaches the end of the text and marks nothing past it.
+            argument.end = size;
+            argument.stop = ahead.question != 0
+                                ? start + static_cast<std::size_t>(std::countr_zero(ahead.question))
+                                : size;
         } else {
             argument.end = text_.Next(start, &scan::Classes::ampersand);
             argument.stop = text_.Next(start, &scan::Classes::question, argument.end);

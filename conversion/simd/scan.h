@@ -17,6 +17,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace morvane::scan {
 
@@ -239,10 +240,7 @@ public:
             // Copied once, and read only after the copy has long been
             // written: a load right behind the stores that fill its bytes
             // waits for them.
-            std::memset(short_, 0, sizeof short_);
-            if (!text.empty()) {
-                std::memcpy(short_, text.data(), text.size() * sizeof(CharT));
-            }
+            CopyShort(text);
             units_ = short_;
             readable_ = 2 * kWindowUnits;
             loadable_ = readable_;
@@ -272,7 +270,7 @@ public:
     [[nodiscard]] const CharT* Source(std::size_t at) const { return units_ + at; }
     [[nodiscard]] std::size_t Readable(std::size_t at) const { return readable_ - at; }
     /// The same from the padded copy, for PaddedStart() <= `at` <= Size(): readable kWindowReadUnits beyond.
-    [[nodiscard]] const CharT* PaddedSource(std::size_t at) const
+    [[nodiscard]] [[gnu::always_inline]] const CharT* PaddedSource(std::size_t at) const
     {
         if (!padded_) {
             Pad();
@@ -357,13 +355,48 @@ private:
         classes_.equals &= inside;
     }
 
+    // A short text with NUL behind it as far as a window from its last unit and a run copy from there read:
+    // whole run steps, with no library call, but for a text shorter than one step.
+    [[gnu::noinline]] void CopyShort(View<CharT> text)
+    {
+        ClearSteps(std::make_index_sequence<kShortReadUnits / kStepUnits>{});
+        const std::size_t size = text.size();
+        if (size < kStepUnits) {
+            if (size != 0) {
+                std::memcpy(short_, text.data(), size * sizeof(CharT));
+            }
+            return;
+        }
+        for (std::size_t k = 0; k < size - kStepUnits; k += kStepUnits) {
+            std::memcpy(short_ + k, text.data() + k, kRunStepBytes);
+        }
+        std::memcpy(short_ + size - kStepUnits, text.data() + size - kStepUnits, kRunStepBytes);
+    }
+    template <std::size_t... step>
+    [[gnu::always_inline]] void ClearSteps(std::index_sequence<step...> /*steps*/)
+    {
+        (std::memset(short_ + step * kStepUnits, 0, kRunStepBytes), ...);
+    }
+
     // Out of line: once a call at most, near the end of a long text, and
     // made on every call it cost more than the copies it spares.
+    // The copy is of a fixed size, a window from its start and a run step
+    // ending at its end, so that it takes no library call; what a run copy
+    // or a row's word reads past it is cleared.
     [[gnu::noinline]] void Pad() const
     {
         const std::size_t copied = text_.size() - paddedStart_;
-        std::memcpy(short_, text_.data() + paddedStart_, copied * sizeof(CharT));
-        std::memset(short_ + copied, 0, (kShortUnits - copied) * sizeof(CharT));
+        constexpr std::size_t kTail = kPaddedUnits - kWindowUnits;
+        static_assert(kWindowUnits % kStepUnits == 0 && kTail % kStepUnits == 0);
+        assert(copied >= kWindowUnits && copied <= kPaddedUnits);
+        const CharT* const from = text_.data() + paddedStart_;
+        for (std::size_t k = 0; k < kWindowUnits; k += kStepUnits) {
+            std::memcpy(short_ + k, from + k, kRunStepBytes);
+        }
+        for (std::size_t k = copied - kTail; k < copied; k += kStepUnits) {
+            std::memcpy(short_ + k, from + k, kRunStepBytes);
+        }
+        std::memset(short_ + copied, 0, kRunStepBytes);
         padded_ = true;
     }
 
@@ -371,6 +404,10 @@ private:
     // the end is readable as far as one from further in.
     static constexpr std::size_t kPaddedUnits = kWindowReadUnits;
     static constexpr std::size_t kShortUnits = kPaddedUnits + kWindowReadUnits;
+    static constexpr std::size_t kStepUnits = kRunStepBytes / sizeof(CharT);
+    // What is read of a short text's copy: a window from its last unit, or a run copy from inside it.
+    static constexpr std::size_t kShortReadUnits = 2 * kWindowUnits;
+    static_assert(kWindowUnits + kStepUnits <= kShortReadUnits && kShortReadUnits % kStepUnits == 0);
     static_assert(kShortUnits >= 2 * kWindowUnits, "a short text is read a window beyond its last window");
 
     const Kernel& kernel_;

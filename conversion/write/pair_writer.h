@@ -162,6 +162,9 @@ private:
     std::size_t end_ = kNone;
 };
 
+// Units that a window's step is not taken for, where a window from there on can be.
+inline constexpr std::size_t kFewLeft = scan::kWindowUnits / 4;
+
 // The later arguments of the input, a window at a time, as the trimming
 // loop reads them: the masks of each window decide every argument whose "&"
 // (or the end of the text) is inside it, so that a dropped one is skipped
@@ -177,6 +180,10 @@ template <typename CharT, typename Out, typename Observer>
     const std::size_t size = text.Size();
     std::size_t start = walker.NextStart();
     std::size_t count = walker.Count();
+    if (start < size && text.Reach(start) < kFewLeft && size - start > text.Reach(start)) {
+        // What the first argument's window has left would take a step of its own for the few units it holds.
+        text.Load(start);
+    }
     while (start < size) {
         const scan::Classes masks = text.From(start);
         const std::size_t reach = text.Reach(start);
