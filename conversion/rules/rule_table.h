@@ -230,14 +230,13 @@ inline constexpr auto kLoweredLetters = [] {
     return units;
 }();
 
-/// How many units `text` spells at `i` of the match of a row that changes a `piece`, with a letter in lower
-/// case, which no row matches; or 0: ("a%2fb", 1, Value) -> 3; "%5b" in a value -> 0, as "%5B" stays there.
+/// Whether `text` at `i` may spell a match with a letter in lower case, as LowerCaseAt finds one in any
+/// piece: it starts a match that holds a letter, and a letter in lower case follows within a match's length:
+/// ("a%2fb", 1) -> true, ("a%20b", 1) -> false.
 template <typename CharT>
-[[nodiscard]] [[gnu::always_inline]] inline std::size_t LowerCaseAt(std::basic_string_view<CharT> text,
-                                                                    std::size_t i, Piece piece)
+[[nodiscard]] [[gnu::always_inline]] inline bool MayBeLowerCaseAt(std::basic_string_view<CharT> text,
+                                                                  std::size_t i)
 {
-    // Most special units start no match that holds a letter, and most that
-    // do are not followed by a letter in lower case.
     bool starts = false;
     for (const char unit : detail::kLetteredStarts) {
         starts = starts || text[i] == CharT(unit);
@@ -246,7 +245,18 @@ template <typename CharT>
     for (std::size_t k = i + 1; k < text.size() && k < i + detail::kLongestMatch; ++k) {
         lower = lower || (text[k] >= CharT('a') && text[k] <= CharT('z'));
     }
-    if (!starts || !lower) {
+    return starts && lower;
+}
+
+/// How many units `text` spells at `i` of the match of a row that changes a `piece`, with a letter in lower
+/// case, which no row matches; or 0: ("a%2fb", 1, Value) -> 3; "%5b" in a value -> 0, as "%5B" stays there.
+template <typename CharT>
+[[nodiscard]] [[gnu::always_inline]] inline std::size_t LowerCaseAt(std::basic_string_view<CharT> text,
+                                                                    std::size_t i, Piece piece)
+{
+    // Most special units start no match that holds a letter, and most that
+    // do are not followed by a letter in lower case.
+    if (!MayBeLowerCaseAt(text, i)) {
         return 0;
     }
     for (const Row& row : kRows) {

@@ -49,30 +49,14 @@ Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode
     return walk::TrimInto(kernel, input, out, none, readablePast);
 }
 
-// Inputs whose whole path form fits a block on the stack: written there as into memory and appended in one
-// step, which costs less than a writer's checks at every step and its reserve.
-inline constexpr std::size_t kShortInputUnits = 1024;
-
-// Out of line, so that no other call sets up the block's frame.
-template <typename CharT>
-[[gnu::noinline]] Result<std::size_t> AppendShortPathForm(const scan::Kernel& kernel, View<CharT> input,
-                                                          Text<CharT>& out, std::size_t readablePast)
-{
-    CharT block[internal::BoundOf(kShortInputUnits, Mode::PathForm)];
-    const auto written = PathFormInto(kernel, input, block, readablePast);
-    if (written) {
-        out.append(block, *written);
-    }
-    return written;
-}
-
 template <typename CharT>
 Result<std::size_t> AppendWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, Text<CharT>& out,
                                std::size_t readablePast = 0)
 {
     if (mode == Mode::PathForm) {
-        if (input.size() <= kShortInputUnits) {
-            return AppendShortPathForm(kernel, input, out, readablePast);
+        if (input.size() <= walk::kShortInputUnits) {
+            query::Unobserved none;
+            return walk::AppendShortPathForm(kernel, input, out, none, readablePast);
         }
         return AppendPathForm(kernel, input, out, readablePast);
     }

@@ -137,8 +137,13 @@ public:
         if (length < scan::kWindowUnits) {
             const scan::Classes ahead = text_->From(pair.start);
             if (text_->Reach(pair.start) >= length) {
-                path_rules::WindowStops stops(pair.start, ahead.special & scan::LowBits(length),
-                                              ahead.equals & scan::LowBits(length));
+                const std::uint64_t special = ahead.special & scan::LowBits(length);
+                const std::uint64_t equals = ahead.equals & scan::LowBits(length);
+                if (Plain(pair, special, equals)) [[likely]] {
+                    endSurvives_ = pair.stop == input_.size();
+                    return;
+                }
+                path_rules::WindowStops stops(pair.start, special, equals);
                 LookAt(pair, stops);
                 return;
             }
@@ -339,6 +344,25 @@ private:
         }
     }
 
+    // Whether the pair, whose special units and "=" the masks mark (bit 0 for its start), has nothing to
+    // note: a single "=", no "#", and no special unit that may spell an escape in lower case.
+    [[nodiscard]] [[gnu::always_inline]] bool Plain(const query::Argument& pair, std::uint64_t special,
+                                                    std::uint64_t equals) const
+    {
+        // Unsigned: a "#" in front of the pair wraps round.
+        if ((equals & (equals - 1)) != 0 || fragment_ - pair.start < pair.stop - pair.start) {
+            return false;
+        }
+        const View<CharT> upToStop(input_.data(), pair.stop);
+        for (std::uint64_t left = special & ~equals; left != 0; left &= left - 1) {
+            if (rules::MayBeLowerCaseAt(upToStop,
+                                        pair.start + static_cast<std::size_t>(std::countr_zero(left)))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // A pair as written: its value ends at a second "=", and its escapes in lower case stay.
     template <typename Stops>
     [[gnu::always_inline]] void LookAt(const query::Argument& pair, Stops& stops)
@@ -406,6 +430,9 @@ Explained<CharT> ExplainIn(View<CharT> input)
         if constexpr (kMode == Mode::TrimOnly) {
             return walk::AppendTrimmed(kernel, input, out, seen);
         } else {
+            if (input.size() <= walk::kShortInputUnits) {
+                return walk::AppendShortPathForm(kernel, input, out, seen);
+            }
             return walk::PathForm<Writer<CharT>>(kernel, input, out, seen);
         }
     }();

@@ -3,6 +3,7 @@
 // nothing, and Explain runs it with the recorder of its report.
 #pragma once
 
+#include "walk/internal.h"
 #include "write/pair_writer.h"
 
 #include <morvane/conversion.h>
@@ -93,6 +94,26 @@ PathForm(const scan::Kernel& kernel, View<CharT> input, Place& place, Observer& 
     }();
     return path_rules::WritePathForm(to, text, question, query::Reading::Input, text.Piece(0, question),
                                      seen);
+}
+
+/// Inputs up to this many units have their path form appended from a block on the stack, written there as
+/// into memory: a writer's checks at every step and its reserve cost more than one append.
+inline constexpr std::size_t kShortInputUnits = 1024;
+
+/// Both stages appended to `out` for an input of at most kShortInputUnits, through a block on the stack; out
+/// of line, so that no other call sets up the block's frame: (k, "p?a=1", out, seen) -> 5, out ends "p//a/1".
+template <typename CharT, typename Observer>
+[[nodiscard]] [[gnu::noinline]] Result<std::size_t>
+AppendShortPathForm(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& out, Observer& seen,
+                    std::size_t readablePast = 0)
+{
+    CharT block[internal::BoundOf(kShortInputUnits, Mode::PathForm)];
+    CharT* at = block;
+    const auto written = PathForm<Direct<CharT>>(kernel, input, at, seen, readablePast);
+    if (written) {
+        out.append(block, *written);
+    }
+    return written;
 }
 
 /// The first stage with no observer, into memory and appended, compiled apart (trim.cpp) as the
