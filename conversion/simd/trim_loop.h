@@ -164,12 +164,33 @@ MORVANE_KERNEL_TARGET std::uint64_t MarkedWindow(const CharT* window)
     return MasksOf<V, true>(window).marked;
 }
 
+// The same for a run that may be empty, at least one step: a step copied
+// for an empty run writes only where the next run goes.
+template <typename V, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT* CopyAnySteps(CharT* out, const CharT* from,
+                                                                        std::size_t length)
+{
+    std::size_t k = 0;
+    do {
+        CopyStep<V>(out, from, k, std::make_index_sequence<V::kStepBytes / V::kCopyBytes>{});
+        k += kStep<V, CharT>;
+    } while (k < length);
+    return out + length;
+}
+
 // Copies the runs of the window `runs` has just taken; `checked` when the
 // text may end less than a step behind one.
 template <typename V, bool checked, typename CharT>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT* CopyRuns(TrimRuns<CharT>& runs, const CharT* text,
                                                                     std::size_t size, CharT* out)
 {
+    if constexpr (!checked) {
+        if (runs.AnySurvivor()) [[likely]] {
+            runs.EachKept([&](std::size_t from, std::size_t length)
+                              MORVANE_KERNEL_TARGET { out = CopyAnySteps<V>(out, text + from, length); });
+            return out;
+        }
+    }
     Run run;
     while (runs.Next(run)) {
         out = checked ? CopyRun<V>(out, text + run.from, run.length, size - run.from)
