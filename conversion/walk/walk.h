@@ -49,20 +49,11 @@ inline constexpr std::size_t kSearchedBytes = 1024;
     return static_cast<std::size_t>(end - out);
 }
 
-} // namespace detail
-
-/// The first stage into memory with room for ConvertedBound(input.size(), TrimOnly) units; `seen` is told
-/// the query and every argument; `readablePast` units behind the input may be read: (k, "p?a=1&b=", out,
-/// seen) -> 5, out starts "p?a=1".
+/// The first stage walked from the text's start: TrimInto below.
 template <typename CharT, typename Observer>
-[[nodiscard]] Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out,
-                                           Observer& seen, std::size_t readablePast = 0)
+[[nodiscard]] Result<std::size_t> TrimWalked(const scan::Kernel& kernel, View<CharT> input, CharT* out,
+                                             Observer& seen, std::size_t readablePast)
 {
-    if constexpr (sizeof(CharT) == 1 && !Observer::kWatching) {
-        if (const auto trimmed = detail::TrimPlainQuery(kernel, input, out)) {
-            return *trimmed;
-        }
-    }
     scan::Scanner<CharT> text(kernel, input, readablePast);
     std::size_t question = 0;
     if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
@@ -95,6 +86,24 @@ template <typename CharT, typename Observer>
         return query::NothingSurvives(text, question, query::Reading::Input);
     }
     return static_cast<std::size_t>(at - out);
+}
+
+} // namespace detail
+
+/// The first stage into memory with room for ConvertedBound(input.size(), TrimOnly) units; `seen` is told
+/// the query and every argument; `readablePast` units behind the input may be read: (k, "p?a=1&b=", out,
+/// seen) -> 5, out starts "p?a=1".
+template <typename CharT, typename Observer>
+[[nodiscard]] Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out,
+                                           Observer& seen, std::size_t readablePast = 0)
+{
+    // The walk out of line, so that the texts it is not needed for skip its set-up.
+    if constexpr (sizeof(CharT) == 1 && !Observer::kWatching) {
+        if (const auto trimmed = detail::TrimPlainQuery(kernel, input, out)) {
+            return *trimmed;
+        }
+    }
+    return detail::TrimWalked(kernel, input, out, seen, readablePast);
 }
 
 /// The first stage, appending the trimmed address to `trimmed`: (k, "p?a=1&b=", t, seen) -> 5, t ==
