@@ -577,6 +577,70 @@ TYPED_TEST(Conversion, AppendConvertedAgreesWithStepByStep)
     }
 }
 
+// The query found and its first argument decided across windows: an
+// address part and a first argument of every length around a window's,
+// each read from its own memory and read in place with padding behind it
+// that would be read as a query.
+TYPED_TEST(Conversion, QueryFoundAcrossWindows)
+{
+    using morvane::Mode;
+    using CharT = TypeParam;
+    struct Row {
+        const char* name;
+        std::string_view input;   // "X" stands for the address part, "Y" for a filler
+        std::string_view trimmed; // empty when there is none
+        NoResult reason = NoResult::EmptyInput;
+    };
+    static const Row kRows[] = {
+        {"laterDropped", "X?a=1Y&b=&c=1", "X?a=1Y&c=1"},
+        {"secondQuestionCuts", "X?aY?z&b=1", "X?aY&b=1"},
+        {"secondQuestionLater", "X?a=1Y&b=?&c=", "X?a=1Y&b=?"},
+        {"firstDropped", "X?Y=&b=2", "X?b=2"},
+        {"onlyFirst", "X?aY", "X?aY"},
+        {"ampersandFirst", "X&Y?a=1", "", NoResult::NoQuestionMark},
+        {"nothingSurvives", "X?aY=", "", NoResult::NothingSurvives},
+        {"noQuestion", "XaY", "", NoResult::NoQuestionMark},
+    };
+    for (std::size_t part = 0; part < 140; part += part < 50 || (part > 70 && part < 115) ? 9 : 1) {
+        for (const std::size_t filler : {0, 1, 40, 62, 63, 64, 65, 130}) {
+            const auto expand = [&](std::string_view pattern) {
+                std::string text;
+                for (const char unit : pattern) {
+                    if (unit == 'X') {
+                        text.append(part, 'x');
+                    } else if (unit == 'Y') {
+                        text.append(filler, 'y');
+                    } else {
+                        text.push_back(unit);
+                    }
+                }
+                return text;
+            };
+            for (const Row& row : kRows) {
+                const std::string input = expand(row.input);
+                SCOPED_TRACE(std::string(row.name) + ": " + input);
+                const auto text = this->U(input);
+                auto memory = text + typename TestFixture::Text(morvane::kPaddingUnits, CharT('?'));
+                std::vector<CharT> out(morvane::ConvertedBound(text.size(), Mode::TrimOnly));
+                for (const bool padded : {false, true}) {
+                    const auto written =
+                        padded ? morvane::ConvertInto(morvane::PaddedView<CharT>(memory, text.size()),
+                                                      Mode::TrimOnly, out.data())
+                               : morvane::ConvertInto(text, Mode::TrimOnly, out.data());
+                    if (row.trimmed.empty()) {
+                        ASSERT_FALSE(written.has_value());
+                        EXPECT_EQ(written.reason(), row.reason);
+                    } else {
+                        ASSERT_TRUE(written.has_value()) << morvane::Describe(written.reason());
+                        EXPECT_TRUE(typename TestFixture::Text(out.data(), *written) ==
+                                    this->U(expand(row.trimmed)));
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Long texts trimmed into memory, appended and read in place: each argument is kept or
 // dropped as in a short text, across windows, inside long arguments, among
 // drops in a row, and where nothing survives for many windows. The

@@ -83,10 +83,9 @@ public:
         return false;
     }
 
-    /// Once an argument has survived: each run the window ends as copy(from, length), in order, with those
-    /// between two drops in a row given as empty; the same runs Next() gives. With no survivor to be
-    /// found, no run loses its "&", so every run is the text from one drop's "&" to the "&" in front of
-    /// the next drop, and needs no test.
+    /// The runs Next() gives, once an argument has survived, each as copy(from, length) in order, and one
+    /// between two drops in a row as empty: from then on no run loses its "&", so that each is the text
+    /// from a drop's "&" to the "&" in front of the next drop, and needs no test.
     template <typename Copy>
     [[gnu::always_inline]] void EachKept(Copy copy)
     {

@@ -15,35 +15,19 @@ namespace morvane::walk {
 
 namespace detail {
 
-/// Bytes up to which a text of bytes has its query found by the C library's searches, which each read
-/// the text from its start, where the kernel's loop over a longer one would read the rest again.
-inline constexpr std::size_t kSearchedBytes = 1024;
-
-/// A short text of bytes trimmed with its first argument decided by the kernel's loop as a later one,
-/// where nothing else applies: its "?" stands in front of every "&" and no second "?" follows, so that
-/// the first argument differs from a later one only in losing no "&". Nothing when that does not hold or
-/// nothing survives, for the whole walk to say why: ("p?a=&b=1", out) -> 6, out starts "p?b=1".
-[[nodiscard]] inline std::optional<std::size_t> TrimPlainQuery(const scan::Kernel& kernel,
-                                                               std::string_view input, char* out)
+/// A text of bytes trimmed by the kernel's loop from its "?" on, where the kernel finds that nothing else
+/// applies (Kernel::trimQueryBytes); nothing where it does not or nothing survives, for the whole walk to
+/// say why: ("p?a=&b=1", out, 0) -> 6, out starts "p?b=1".
+[[nodiscard]] inline std::optional<std::size_t>
+TrimPlainQuery(const scan::Kernel& kernel, std::string_view input, char* out, std::size_t readablePast)
 {
-    const char* const text = input.data();
-    const std::size_t size = input.size();
-    const void* const found = size <= kSearchedBytes ? std::memchr(text, rules::kQuestion, size) : nullptr;
-    if (found == nullptr) {
+    if (kernel.trimQueryBytes == nullptr) {
         return std::nullopt;
     }
-    const auto question = static_cast<std::size_t>(static_cast<const char*>(found) - text);
-    const std::size_t after = question + 1;
-    if (std::memchr(text, rules::kAmpersand, question) != nullptr ||
-        std::memchr(text + after, rules::kQuestion, size - after) != nullptr) {
-        return std::nullopt;
-    }
-    // The "?" ends the address part as an "&" ends an argument, and the loop copies the units behind it
-    // as it would behind an "&" with no survivor in front.
-    std::memcpy(out, text, after);
     bool anySurvivor = false;
-    const char* const end = scan::TrimLater(kernel, text, question, size, out + after, anySurvivor);
-    if (!anySurvivor) {
+    const char* const end =
+        kernel.trimQueryBytes(input.data(), input.size(), input.size() + readablePast, out, anySurvivor);
+    if (end == nullptr || !anySurvivor) {
         return std::nullopt;
     }
     return static_cast<std::size_t>(end - out);
@@ -97,9 +81,9 @@ template <typename CharT, typename Observer>
 [[nodiscard]] Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out,
                                            Observer& seen, std::size_t readablePast = 0)
 {
-    // The walk out of line, so that the texts it is not needed for skip its set-up.
+    // A text the kernel trims whole skips the walk's set-up.
     if constexpr (sizeof(CharT) == 1 && !Observer::kWatching) {
-        if (const auto trimmed = detail::TrimPlainQuery(kernel, input, out)) {
+        if (const auto trimmed = detail::TrimPlainQuery(kernel, input, out, readablePast)) {
             return *trimmed;
         }
     }
