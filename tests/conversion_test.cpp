@@ -577,6 +577,142 @@ TYPED_TEST(Conversion, AppendConvertedAgreesWithStepByStep)
     }
 }
 
+// The query found and its first argument decided across windows: an
+// address part and a first argument of every length around a window's,
+// each read from its own memory and read in place with padding behind it
+// that would be read as a query.
+TYPED_TEST(Conversion, QueryFoundAcrossWindows)
+{
+    using morvane::Mode;
+    using CharT = TypeParam;
+    struct Row {
+        const char* name;
+        std::string_view input;   // "X" stands for the address part, "Y" for a filler
+        std::string_view trimmed; // empty when there is none
+        NoResult reason = NoResult::EmptyInput;
+    };
+    static const Row kRows[] = {
+        {"laterDropped", "X?a=1Y&b=&c=1", "X?a=1Y&c=1"},
+        {"secondQuestionCuts", "X?aY?z&b=1", "X?aY&b=1"},
+        {"secondQuestionLater", "X?a=1Y&b=?&c=", "X?a=1Y&b=?"},
+        {"firstDropped", "X?Y=&b=2", "X?b=2"},
+        {"onlyFirst", "X?aY", "X?aY"},
+        {"ampersandFirst", "X&Y?a=1", "", NoResult::NoQuestionMark},
+        {"nothingSurvives", "X?aY=", "", NoResult::NothingSurvives},
+        {"noQuestion", "XaY", "", NoResult::NoQuestionMark},
+    };
+    for (std::size_t part = 0; part < 140; part += part < 50 || (part > 70 && part < 115) ? 9 : 1) {
+        for (const std::size_t filler : {0, 1, 40, 62, 63, 64, 65, 130}) {
+            const auto expand = [&](std::string_view pattern) {
+                std::string text;
+                for (const char unit : pattern) {
+                    if (unit == 'X') {
+                        text.append(part, 'x');
+                    } else if (unit == 'Y') {
+                        text.append(filler, 'y');
+                    } else {
+                        text.push_back(unit);
+                    }
+                }
+                return text;
+            };
+            for (const Row& row : kRows) {
+                const std::string input = expand(row.input);
+                SCOPED_TRACE(std::string(row.name) + ": " + input);
+                const auto text = this->U(input);
+                auto memory = text + typename TestFixture::Text(morvane::kPaddingUnits, CharT('?'));
+                std::vector<CharT> out(morvane::ConvertedBound(text.size(), Mode::TrimOnly));
+                for (const bool padded : {false, true}) {
+                    const auto written =
+                        padded ? morvane::ConvertInto(morvane::PaddedView<CharT>(memory, text.size()),
+                                                      Mode::TrimOnly, out.data())
+                               : morvane::ConvertInto(text, Mode::TrimOnly, out.data());
+                    if (row.trimmed.empty()) {
+                        ASSERT_FALSE(written.has_value());
+                        EXPECT_EQ(written.reason(), row.reason);
+                    } else {
+                        ASSERT_TRUE(written.has_value()) << morvane::Describe(written.reason());
+                        EXPECT_TRUE(typename TestFixture::Text(out.data(), *written) ==
+                                    this->U(expand(row.trimmed)));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Long texts trimmed into memory, appended and read in place: each argument is kept or
+// dropped as in a short text, across windows, inside long arguments, among
+// drops in a row, and where nothing survives for many windows. The
+// arguments are drawn at random, the seed fixed, and the result expected is
+// the survivors joined by "&".
+TYPED_TEST(Conversion, LongTextsTrimmed)
+{
+    using morvane::Mode;
+    using CharT = TypeParam;
+    std::mt19937 random(25);
+    const auto filler = [&](std::size_t units) { return std::string(units, 'x'); };
+    for (int round = 0; round < 60; ++round) {
+        std::string input = "p?";
+        std::string kept;
+        bool anyKept = false;
+        // Some rounds drop everything for many windows in front of their first survivor.
+        const std::size_t length = 20000 + random() % 50000;
+        const bool dropsFirst = round % 3 == 0;
+        for (std::size_t number = 0; input.size() < length; ++number) {
+            std::string argument;
+            bool survives = true;
+            switch (dropsFirst && input.size() < 40000 ? 0 : random() % 6) {
+            case 0:
+                argument = "d=";
+                survives = false;
+                break;
+            case 1:
+                argument = filler(random() % 300) + "=";
+                survives = false;
+                break;
+            case 2:
+                argument = "k" + std::to_string(number) + "=" + filler(1 + random() % 300);
+                break;
+            case 3:
+                argument = "s=%20";
+                break;
+            case 4:
+                argument = "";
+                break;
+            default:
+                argument = "a=1";
+                break;
+            }
+            input += (number == 0 ? "" : "&") + argument;
+            if (survives) {
+                kept += (anyKept ? "&" : "") + argument;
+                anyKept = true;
+            }
+        }
+        input += "&z=1";
+        kept += anyKept ? "&z=1" : "z=1";
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto text = this->U(input);
+        const auto expected = this->U("p?" + kept);
+        auto appended = this->U("kept é ");
+        const auto before = appended;
+        const auto written = morvane::AppendConverted(text, Mode::TrimOnly, appended);
+        ASSERT_TRUE(written.has_value()) << morvane::Describe(written.reason());
+        EXPECT_EQ(*written, expected.size());
+        EXPECT_TRUE(appended == before + expected);
+        std::vector<CharT> memoryOut(morvane::ConvertedBound(text.size(), Mode::TrimOnly));
+        const auto into = morvane::ConvertInto(text, Mode::TrimOnly, memoryOut.data());
+        ASSERT_TRUE(into.has_value());
+        EXPECT_TRUE(typename TestFixture::Text(memoryOut.data(), *into) == expected);
+        auto memory = text + typename TestFixture::Text(morvane::kPaddingUnits, CharT('='));
+        typename TestFixture::Text padded;
+        ASSERT_TRUE(morvane::AppendConverted(morvane::PaddedView<CharT>(memory, text.size()), Mode::TrimOnly,
+                                             padded));
+        EXPECT_TRUE(padded == expected);
+    }
+}
+
 // The text a Where points at, for comparing it in either code unit.
 template <typename CharT>
 std::basic_string<CharT> At(std::basic_string_view<CharT> text, const morvane::Where& where)

@@ -193,7 +193,8 @@ constexpr Kernel KernelOf()
             &LoweredWindow<V, char>,
             &LoweredWindow<V, char16_t>,
             &FirstMarkedOf<V, char>,
-            &FirstMarkedOf<V, char16_t>};
+            &FirstMarkedOf<V, char16_t>,
+            &TrimQuery<V>};
 }
 
 } // namespace

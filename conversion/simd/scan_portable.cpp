@@ -169,6 +169,7 @@ const Kernel kPortable{"portable",
                        &LoweredPortable<char>,
                        &LoweredPortable<char16_t>,
                        &FirstMarkedPortable<char>,
-                       &FirstMarkedPortable<char16_t>};
+                       &FirstMarkedPortable<char16_t>,
+                       nullptr};
 
 } // namespace morvane::scan

@@ -164,12 +164,33 @@ MORVANE_KERNEL_TARGET std::uint64_t MarkedWindow(const CharT* window)
     return MasksOf<V, true>(window).marked;
 }
 
+// The same for a run that may be empty, at least one step: a step copied
+// for an empty run writes only where the next run goes.
+template <typename V, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT* CopyAnySteps(CharT* out, const CharT* from,
+                                                                        std::size_t length)
+{
+    std::size_t k = 0;
+    do {
+        CopyStep<V>(out, from, k, std::make_index_sequence<V::kStepBytes / V::kCopyBytes>{});
+        k += kStep<V, CharT>;
+    } while (k < length);
+    return out + length;
+}
+
 // Copies the runs of the window `runs` has just taken; `checked` when the
 // text may end less than a step behind one.
 template <typename V, bool checked, typename CharT>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT* CopyRuns(TrimRuns<CharT>& runs, const CharT* text,
                                                                     std::size_t size, CharT* out)
 {
+    if constexpr (!checked) {
+        if (runs.AnySurvivor()) [[likely]] {
+            runs.EachKept([&](std::size_t from, std::size_t length)
+                              MORVANE_KERNEL_TARGET { out = CopyAnySteps<V>(out, text + from, length); });
+            return out;
+        }
+    }
     Run run;
     while (runs.Next(run)) {
         out = checked ? CopyRun<V>(out, text + run.from, run.length, size - run.from)
@@ -272,6 +293,89 @@ MORVANE_KERNEL_TARGET CharT* TrimByWindowsTold(const CharT* text, std::size_t fr
 {
     ToldCounter counter(told);
     return TrimWindows<V, true>(text, from, size, out, anySurvivor, &counter);
+}
+
+// The "?" and "&" of a window, bit k for unit k.
+struct QueryMasks {
+    std::uint64_t question = 0;
+    std::uint64_t ampersand = 0;
+};
+
+// Those of the 64 bytes from `base` of a text readable `readable` bytes, none past `size`: read in place
+// where the memory goes on, else from the window that ends the text, shifted; false where neither fits.
+template <typename V>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET bool
+QueryMasksAt(const char* text, std::size_t base, std::size_t size, std::size_t readable, QueryMasks& masks)
+{
+    std::size_t from = base;
+    if (base + kWindowUnits > readable) {
+        if (size < kWindowUnits) {
+            return false;
+        }
+        from = size - kWindowUnits;
+    }
+    masks = {};
+    for (std::size_t part = 0; part < kWindowUnits; part += V::kUnits) {
+        const typename V::Bytes bytes = V::Load(text + from + part);
+        masks.question |= std::uint64_t{V::Bits(V::Eq(bytes, rules::kQuestion))} << part;
+        masks.ampersand |= std::uint64_t{V::Bits(V::Eq(bytes, rules::kAmpersand))} << part;
+    }
+    masks.question >>= base - from;
+    masks.ampersand >>= base - from;
+    if (size - base < kWindowUnits) {
+        masks.question &= LowBits(size - base);
+        masks.ampersand &= LowBits(size - base);
+    }
+    return true;
+}
+
+// The first stage of a text of bytes whole, where its windows show that its first argument may be
+// trimmed as a later one: a "?" stands in front of every "&", and no second "?" in front of the first
+// "&" behind it, so that the first argument differs from a later one only in losing no "&". The "?"
+// then ends the address part as an "&" ends an argument, and the loop copies the units behind it as
+// behind an "&" with no survivor in front. nullptr where that does not hold.
+template <typename V>
+MORVANE_KERNEL_TARGET char* TrimQuery(const char* text, std::size_t size, std::size_t readable, char* out,
+                                      bool& anySurvivor)
+{
+    QueryMasks masks;
+    std::size_t base = 0;
+    for (;; base += kWindowUnits) {
+        if (base >= size || !QueryMasksAt<V>(text, base, size, readable, masks)) {
+            return nullptr;
+        }
+        if ((masks.question | masks.ampersand) != 0) {
+            break;
+        }
+    }
+    const std::uint64_t first = masks.question | masks.ampersand;
+    if ((masks.ampersand & first & (~first + 1)) != 0) {
+        return nullptr;
+    }
+    const auto bit = static_cast<std::size_t>(std::countr_zero(masks.question));
+    const std::size_t question = base + bit;
+    // The first argument, up to its "&" or the end of the text.
+    std::uint64_t behind = ~std::uint64_t{0} << bit << 1;
+    for (;;) {
+        const std::uint64_t stops = (masks.question | masks.ampersand) & behind;
+        if (stops != 0) {
+            if ((masks.question & stops & (~stops + 1)) != 0) {
+                return nullptr;
+            }
+            break;
+        }
+        base += kWindowUnits;
+        if (base >= size) {
+            break;
+        }
+        if (!QueryMasksAt<V>(text, base, size, readable, masks)) {
+            return nullptr;
+        }
+        behind = ~std::uint64_t{0};
+    }
+    std::memcpy(out, text, question + 1);
+    anySurvivor = false;
+    return TrimWindows<V, false>(text, question, size, out + question + 1, anySurvivor, nullptr);
 }
 
 } // namespace

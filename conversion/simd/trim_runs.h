@@ -83,6 +83,34 @@ public:
         return false;
     }
 
+    /// The runs Next() gives, once an argument has survived, each as copy(from, length) in order, and one
+    /// between two drops in a row as empty: from then on no run loses its "&", so that each is the text
+    /// from a drop's "&" to the "&" in front of the next drop, and needs no test.
+    template <typename Copy>
+    [[gnu::always_inline]] void EachKept(Copy copy)
+    {
+        std::uint64_t drops = drops_;
+        std::size_t start = runStart_;
+        while (drops != 0) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(drops));
+            drops &= drops - 1;
+            const std::uint64_t before = ampersand_ & ((std::uint64_t{1} << bit) - 1);
+            // Most drops have another "&" in front of them in the window.
+            std::size_t end = lastAmpersand_;
+            if (before != 0) [[likely]] {
+                end = base_ + (63U ^ static_cast<unsigned>(std::countl_zero(before)));
+            }
+            copy(start, end - start);
+            start = base_ + bit;
+        }
+        runStart_ = start;
+        drops_ = 0;
+        if (ampersand_ != 0) {
+            lastAmpersand_ = base_ + 63 - static_cast<std::size_t>(std::countl_zero(ampersand_));
+            ampersand_ = 0;
+        }
+    }
+
     /// After the last window, the last run: the end of the text ends the last argument as an "&" would.
     [[gnu::always_inline]] bool Last(Run& run)
     {

@@ -9,15 +9,35 @@
 #include <morvane/conversion.h>
 
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace morvane::walk {
 
-/// The first stage into memory with room for ConvertedBound(input.size(), TrimOnly) units; `seen` is told
-/// the query and every argument; `readablePast` units behind the input may be read: (k, "p?a=1&b=", out,
-/// seen) -> 5, out starts "p?a=1".
+namespace detail {
+
+/// A text of bytes trimmed by the kernel's loop from its "?" on, where the kernel finds that nothing else
+/// applies (Kernel::trimQueryBytes); nothing where it does not or nothing survives, for the whole walk to
+/// say why: ("p?a=&b=1", out, 0) -> 6, out starts "p?b=1".
+[[nodiscard]] inline std::optional<std::size_t>
+TrimPlainQuery(const scan::Kernel& kernel, std::string_view input, char* out, std::size_t readablePast)
+{
+    if (kernel.trimQueryBytes == nullptr) {
+        return std::nullopt;
+    }
+    bool anySurvivor = false;
+    const char* const end =
+        kernel.trimQueryBytes(input.data(), input.size(), input.size() + readablePast, out, anySurvivor);
+    if (end == nullptr || !anySurvivor) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(end - out);
+}
+
+/// The first stage walked from the text's start: TrimInto below.
 template <typename CharT, typename Observer>
-[[nodiscard]] Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out,
-                                           Observer& seen, std::size_t readablePast = 0)
+[[nodiscard]] Result<std::size_t> TrimWalked(const scan::Kernel& kernel, View<CharT> input, CharT* out,
+                                             Observer& seen, std::size_t readablePast)
 {
     scan::Scanner<CharT> text(kernel, input, readablePast);
     std::size_t question = 0;
@@ -51,6 +71,24 @@ template <typename CharT, typename Observer>
         return query::NothingSurvives(text, question, query::Reading::Input);
     }
     return static_cast<std::size_t>(at - out);
+}
+
+} // namespace detail
+
+/// The first stage into memory with room for ConvertedBound(input.size(), TrimOnly) units; `seen` is told
+/// the query and every argument; `readablePast` units behind the input may be read: (k, "p?a=1&b=", out,
+/// seen) -> 5, out starts "p?a=1".
+template <typename CharT, typename Observer>
+[[nodiscard]] Result<std::size_t> TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out,
+                                           Observer& seen, std::size_t readablePast = 0)
+{
+    // A text the kernel trims whole skips the walk's set-up.
+    if constexpr (sizeof(CharT) == 1 && !Observer::kWatching) {
+        if (const auto trimmed = detail::TrimPlainQuery(kernel, input, out, readablePast)) {
+            return *trimmed;
+        }
+    }
+    return detail::TrimWalked(kernel, input, out, seen, readablePast);
 }
 
 /// The first stage, appending the trimmed address to `trimmed`: (k, "p?a=1&b=", t, seen) -> 5, t ==
