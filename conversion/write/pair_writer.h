@@ -39,74 +39,65 @@ template <typename CharT, typename Stops, typename Out>
     return PairStatus::Written;
 }
 
-// The `piece` [from, end) of a pair at `pair`, whose special units `special` marks (bit 0 for pair[0]),
-// copied from `at` <= `from` on: each run in front of a special unit is one run copy, and each unit a row
-// changes one store of what it writes.
-template <rules::Piece piece, typename CharT>
-[[gnu::always_inline]] inline CharT* WriteWindowPiece(CharT* to, const CharT* pair, std::uint64_t special,
-                                                      std::size_t from, std::size_t end, std::size_t at)
+// The `piece` [at, end) of a window at `source`, whose special units `special` marks (bit 0 for source[0]),
+// copied from `at` on: each run in front of a special unit is one run copy, and each unit a row changes one
+// store of what it writes. `cut` when the piece may end at the text's end, where the units behind it in
+// memory are not the text's.
+template <rules::Piece piece, bool cut, typename CharT>
+[[gnu::always_inline]] inline CharT* WriteWindowPiece(CharT* to, const CharT* source, std::uint64_t special,
+                                                      std::size_t at, std::size_t end)
 {
-    for (std::uint64_t left = special & scan::LowBits(end) & ~scan::LowBits(from); left != 0;
-         left &= left - 1) {
+    for (std::uint64_t left = special; left != 0; left &= left - 1) {
         const auto unit = static_cast<std::size_t>(std::countr_zero(left));
-        to = morvane::detail::CopyWindow(to, pair + at, unit - at);
+        to = morvane::detail::CopyWindow(to, source + at, unit - at);
         // A unit no row changes starts the next run.
-        at = unit + ReplaceAt<piece>(to, pair + unit, end - unit);
+        if constexpr (cut) {
+            at = unit + ReplaceAt<piece>(to, source + unit, end - unit);
+        } else {
+            at = unit + ReplaceInsideAt<piece>(to, source + unit);
+        }
     }
-    return morvane::detail::CopyWindow(to, pair + at, end - at);
+    return morvane::detail::CopyWindow(to, source + at, end - at);
 }
 
-// The pair [start, stop) of the window at `base`, whose special units and
-// "=" the masks mark (bit 0 for `base`), each run copied from `source`.
-template <typename CharT, typename Out>
-[[gnu::always_inline]] inline void
-WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, std::size_t base,
-                std::uint64_t special, std::uint64_t equals, std::size_t start, std::size_t stop)
+// Writes at `to` the pair [from, end) of the window at `base`, whose special units and "=" the masks mark
+// (bit 0 for `base`, none outside the pair), each run copied from `source`; returns the end of what it
+// wrote, which is at most kPairGrowth units for each of the pair's units and 2 more. `endsText` when the
+// pair may end at the text's end.
+template <bool endsText, typename CharT>
+[[gnu::always_inline]] inline CharT*
+WriteWindowPair(CharT* to, const scan::Scanner<CharT>& text, const CharT* source, std::size_t base,
+                std::uint64_t special, std::uint64_t equals, std::size_t from, std::size_t end)
 {
-    const std::size_t length = stop - start;
-    Reserved<CharT> room = to.Reserve(kPairGrowth * length + 2);
-    const CharT* const pair = source + (start - base);
-    const std::size_t shift = start - base;
-    if (special == equals && (equals & (equals - 1)) == 0) {
-        // A pair whose only special unit is its "=" is written as it
-        // stands and patched.
-        CharT* const at = room.At();
-        room.PutWindow(pair, length);
-        at[std::countr_zero(equals) - shift] = CharT(rules::kSeparator);
-        room.Put(CharT(rules::kSeparator));
-        to.Commit(room);
-        return;
-    }
-    const std::uint64_t inPair = special >> shift;
-    const auto keyEnd = static_cast<std::size_t>(std::countr_zero(equals)) - shift;
-    const std::uint64_t inKey = inPair & scan::LowBits(keyEnd);
+    const std::uint64_t keyEnds = equals & (equals - 1); // all but the first "="
+    const auto keyEnd = static_cast<std::size_t>(std::countr_zero(equals));
+    // The special units of the key: in front of its "=", as none is in front of the pair.
+    const std::uint64_t inKey = special & ((equals ^ keyEnds) - 1);
     if ((inKey & (inKey - 1)) != 0) {
         // Only a key with two special units may need the passes one after the other.
         WindowStops stops(base, special, equals);
-        if (NeedsLiteralPasses(text, stops, start, start + keyEnd)) {
-            FromWindow<CharT> from(room.At(), source, base);
+        if (NeedsLiteralPasses(text, stops, base + from, base + keyEnd)) {
+            FromWindow<CharT> window(to, source, base);
             // Always written: the caller saw its "=".
-            static_cast<void>(WritePairWith(from, text, stops, start, stop));
-            to.Commit(Reserved<CharT>(from.At()));
-            return;
+            static_cast<void>(WritePairWith(window, text, stops, base + from, base + end));
+            return window.At();
         }
     }
     // Only the piece up to a second "=" is the value.
-    const std::uint64_t later = (equals >> shift) & ((equals >> shift) - 1);
-    const auto valueEnd = static_cast<std::size_t>(std::countr_zero(later | std::uint64_t{1} << length));
-    CharT* const begin = room.At();
-    CharT* at = begin;
+    const auto valueEnd = static_cast<std::size_t>(std::countr_zero(keyEnds | std::uint64_t{1} << end));
+    const std::uint64_t inValue = special & scan::LowBits(valueEnd) & ~(equals | inKey);
+    CharT* at = to;
     if (inKey == 0) {
         // A key as it stands is copied with its "=" in the value's first run, and the "=" patched.
-        at = WriteWindowPiece<rules::Piece::Value>(at, pair, inPair, keyEnd + 1, valueEnd, 0);
-        begin[keyEnd] = CharT(rules::kSeparator);
+        at = WriteWindowPiece<rules::Piece::Value, endsText>(at, source, inValue, from, valueEnd);
+        to[keyEnd - from] = CharT(rules::kSeparator);
     } else {
-        at = WriteWindowPiece<rules::Piece::Key>(at, pair, inPair, 0, keyEnd, 0);
+        at = WriteWindowPiece<rules::Piece::Key, false>(at, source, inKey, from, keyEnd);
         *at++ = CharT(rules::kSeparator);
-        at = WriteWindowPiece<rules::Piece::Value>(at, pair, inPair, keyEnd + 1, valueEnd, keyEnd + 1);
+        at = WriteWindowPiece<rules::Piece::Value, endsText>(at, source, inValue, keyEnd + 1, valueEnd);
     }
     *at++ = CharT(rules::kSeparator);
-    to.Commit(Reserved<CharT>(at));
+    return at;
 }
 
 // The set bits of `mask`, counted in a few steps: without a population-count instruction in the baseline,
@@ -126,8 +117,7 @@ class PlainRun {
 public:
     // Whether the pair [from, end) of the window continues the run; else the run is written first and
     // starts anew at it.
-    template <typename Out>
-    [[gnu::always_inline]] void Add(Out& to, const CharT* source, std::uint64_t joins, std::size_t from,
+    [[gnu::always_inline]] void Add(CharT*& to, const CharT* source, std::uint64_t joins, std::size_t from,
                                     std::size_t end)
     {
         if (from != end_ + 1 || end_ == kNone) {
@@ -136,23 +126,20 @@ public:
         }
         end_ = end;
     }
-    // Writes the run, if any, with a "/" behind it; `joins` marks the window's "=" and "&".
-    template <typename Out>
-    [[gnu::always_inline]] void Write(Out& to, const CharT* source, std::uint64_t joins)
+    // Writes the run, if any, at `to` with a "/" behind it; `joins` marks the window's "=" and "&".
+    [[gnu::always_inline]] void Write(CharT*& to, const CharT* source, std::uint64_t joins)
     {
         if (end_ == kNone) {
             return;
         }
         const std::size_t length = end_ - from_;
-        Reserved<CharT> room = to.Reserve(length + 1);
-        CharT* const at = room.At() - from_;
-        room.PutWindow(source + from_, length);
+        CharT* const at = to - from_;
+        to = morvane::detail::CopyWindow(to, source + from_, length);
         for (std::uint64_t left = joins & scan::LowBits(end_) & ~scan::LowBits(from_); left != 0;
              left &= left - 1) {
             at[std::countr_zero(left)] = CharT(rules::kSeparator);
         }
-        room.Put(CharT(rules::kSeparator));
-        to.Commit(room);
+        *to++ = CharT(rules::kSeparator);
         end_ = kNone;
     }
 
@@ -164,6 +151,11 @@ private:
 
 // Units that a window's step is not taken for, where a window from there on can be.
 inline constexpr std::size_t kFewLeft = scan::kWindowUnits / 4;
+
+// What the survivors of one window write at most: kPairGrowth units for each of their units, and 2 for
+// each of them, which has at least one unit.
+inline constexpr std::size_t kWindowGrowth = (kPairGrowth + 2) * scan::kWindowUnits;
+static_assert(kWindowGrowth <= Writer<char16_t>::kBlockUnits);
 
 // The later arguments of the input, a window at a time, as the trimming
 // loop reads them: the masks of each window decide every argument whose "&"
@@ -199,6 +191,9 @@ template <typename CharT, typename Out, typename Observer>
         }
         const CharT* const source = text.WindowSource(start);
         const std::uint64_t joins = masks.equals | masks.ampersand;
+        // One room for the whole window's pairs.
+        Reserved<CharT> room = to.Reserve(kWindowGrowth);
+        CharT* at = room.At();
         // An argument is dropped when the unit in front of its end is "=".
         const std::uint64_t drops = ends & (masks.equals << 1);
         PlainRun<CharT> run;
@@ -210,7 +205,8 @@ template <typename CharT, typename Out, typename Observer>
             const std::uint64_t equals = masks.equals & inside;
             const std::uint64_t special = masks.special & inside;
             if ((masks.question & inside) != 0 || equals == 0) {
-                run.Write(to, source, joins);
+                run.Write(at, source, joins);
+                to.Commit(Reserved<CharT>(at));
                 if constexpr (Observer::kWatching) {
                     seen.Decided(count, start, source, masks, before);
                 }
@@ -218,13 +214,16 @@ template <typename CharT, typename Out, typename Observer>
                 return;
             }
             if (special == equals && (equals & (equals - 1)) == 0) {
-                run.Add(to, source, joins, from, end);
+                run.Add(at, source, joins, from, end);
             } else {
-                run.Write(to, source, joins);
-                WriteWindowPair(to, text, source, start, special, equals, start + from, start + end);
+                run.Write(at, source, joins);
+                at = start + end == size
+                         ? WriteWindowPair<true>(at, text, source, start, special, equals, from, end)
+                         : WriteWindowPair<false>(at, text, source, start, special, equals, from, end);
             }
         }
-        run.Write(to, source, joins);
+        run.Write(at, source, joins);
+        to.Commit(Reserved<CharT>(at));
         if constexpr (Observer::kWatching) {
             seen.Decided(count, start, source, masks, ends);
         }
@@ -257,7 +256,14 @@ template <typename CharT, typename Out>
             if (equals == 0) {
                 return PairStatus::WithoutEquals;
             }
-            detail::WriteWindowPair(to, text, text.WindowSource(start), start, special, equals, start, stop);
+            Reserved<CharT> room = to.Reserve(kPairGrowth * length + 2);
+            const CharT* const source = text.WindowSource(start);
+            // The units in memory behind the pair are the text's own where the unit there is special.
+            const bool inside = length < text.Reach(start) && ((ahead.special >> length) & 1) != 0;
+            to.Commit(Reserved<CharT>(inside ? detail::WriteWindowPair<false>(room.At(), text, source, start,
+                                                                              special, equals, 0, length)
+                                             : detail::WriteWindowPair<true>(room.At(), text, source, start,
+                                                                             special, equals, 0, length)));
             return PairStatus::Written;
         }
     }

@@ -197,6 +197,18 @@ template <rules::Piece piece, typename CharT>
         to, word, std::make_index_sequence<detail::kReplacements<CharT, piece>.size()>{});
 }
 
+/// As ReplaceAt, where the piece is followed in memory by a unit of the text that a kernel marks, as the "=",
+/// "&" or "?" that ends it: behind its first unit no match holds one, so the word needs no cut: at "%2F&" in
+/// a value, writes "-percent-2F" and returns 3; at "%2&F", returns 0.
+template <rules::Piece piece, typename CharT>
+[[gnu::always_inline]] inline std::size_t ReplaceInsideAt(CharT*& to, const CharT* from)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, from, sizeof word);
+    return detail::ReplaceAnyAt<piece>(
+        to, word, std::make_index_sequence<detail::kReplacements<CharT, piece>.size()>{});
+}
+
 /// The `piece` [start, end) in one pass, with its special units found through `stops`: as a key,
 /// "f%5Bx%5D%2F" -> "f-x-percent-2F"; as a value, "a%20[b]%2F" -> "a+[b]-percent-2F".
 template <rules::Piece piece, typename CharT, typename Stops, typename Out>
