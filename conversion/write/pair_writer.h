@@ -39,13 +39,14 @@ template <typename CharT, typename Stops, typename Out>
     return PairStatus::Written;
 }
 
-// The `piece` [at, end) of a window at `source`, whose special units `special` marks (bit 0 for source[0]),
-// copied from `at` on: each run in front of a special unit is one run copy, and each unit a row changes one
-// store of what it writes. `cut` when the piece may end at the text's end, where the units behind it in
-// memory are not the text's.
+// The special units `special` marks of a `piece` of a window at `source` that ends at `end` (bit 0 for
+// source[0]), with the runs in front of them from `at` on: each run is one run copy, and each unit a row
+// changes one store of what it writes. Leaves `at` at the run behind the last, which is the caller's to
+// copy. `cut` when the piece may end at the text's end, where the units behind it in memory are not the
+// text's.
 template <rules::Piece piece, bool cut, typename CharT>
-[[gnu::always_inline]] inline CharT* WriteWindowPiece(CharT* to, const CharT* source, std::uint64_t special,
-                                                      std::size_t at, std::size_t end)
+[[gnu::always_inline]] inline CharT*
+WriteWindowSpecials(CharT* to, const CharT* source, std::uint64_t special, std::size_t& at, std::size_t end)
 {
     for (std::uint64_t left = special; left != 0; left &= left - 1) {
         const auto unit = static_cast<std::size_t>(std::countr_zero(left));
@@ -57,7 +58,7 @@ template <rules::Piece piece, bool cut, typename CharT>
             at = unit + ReplaceInsideAt<piece>(to, source + unit);
         }
     }
-    return morvane::detail::CopyWindow(to, source + at, end - at);
+    return to;
 }
 
 // Writes at `to` the pair [from, end) of the window at `base`, whose special units and "=" the masks mark
@@ -86,18 +87,16 @@ WriteWindowPair(CharT* to, const scan::Scanner<CharT>& text, const CharT* source
     // Only the piece up to a second "=" is the value.
     const auto valueEnd = static_cast<std::size_t>(std::countr_zero(keyEnds | std::uint64_t{1} << end));
     const std::uint64_t inValue = special & scan::LowBits(valueEnd) & ~(equals | inKey);
-    CharT* at = to;
-    if (inKey == 0) {
-        // A key as it stands is copied with its "=" in the value's first run, and the "=" patched.
-        at = WriteWindowPiece<rules::Piece::Value, endsText>(at, source, inValue, from, valueEnd);
-        to[keyEnd - from] = CharT(rules::kSeparator);
-    } else {
-        at = WriteWindowPiece<rules::Piece::Key, false>(at, source, inKey, from, keyEnd);
-        *at++ = CharT(rules::kSeparator);
-        at = WriteWindowPiece<rules::Piece::Value, endsText>(at, source, inValue, keyEnd + 1, valueEnd);
-    }
-    *at++ = CharT(rules::kSeparator);
-    return at;
+    std::size_t at = from;
+    to = WriteWindowSpecials<rules::Piece::Key, false>(to, source, inKey, at, keyEnd);
+    // The key's last run, its "=" and the value's first run are one run copy, and the "=" is patched once
+    // it is written.
+    CharT* const separator = to + (keyEnd - at);
+    to = WriteWindowSpecials<rules::Piece::Value, endsText>(to, source, inValue, at, valueEnd);
+    to = morvane::detail::CopyWindow(to, source + at, valueEnd - at);
+    *separator = CharT(rules::kSeparator);
+    *to++ = CharT(rules::kSeparator);
+    return to;
 }
 
 // The set bits of `mask`, counted in a few steps: without a population-count instruction in the baseline,
@@ -213,7 +212,8 @@ template <typename CharT, typename Out, typename Observer>
                 walker.Resume(start + from, count + CountBits(before), false);
                 return;
             }
-            if (special == equals && (equals & (equals - 1)) == 0) {
+            // Its "=" is its only special unit.
+            if ((special & (special - 1)) == 0) {
                 run.Add(at, source, joins, from, end);
             } else {
                 run.Write(at, source, joins);
