@@ -55,8 +55,25 @@ WriteWindowSpecials(CharT* to, const CharT* source, std::uint64_t special, std::
         if constexpr (cut) {
             at = unit + ReplaceAt<piece>(to, source + unit, end - unit);
         } else {
-            at = unit + ReplaceInsideAt<piece>(to, source + unit);
+            Unseen none;
+            at = unit + ReplaceInsideAt<piece>(to, source + unit, none);
         }
+    }
+    return to;
+}
+
+// The same for a key, which is followed by its "=": `joins` is set when a match it removes could join
+// others, as JoinWatch tells. `from` is the key's first unit.
+template <typename CharT>
+[[gnu::always_inline]] inline CharT* WriteWindowKeySpecials(CharT* to, const CharT* source,
+                                                            std::uint64_t special, std::size_t from,
+                                                            std::size_t& at, bool& joins)
+{
+    for (std::uint64_t left = special; left != 0; left &= left - 1) {
+        const auto unit = static_cast<std::size_t>(std::countr_zero(left));
+        to = morvane::detail::CopyWindow(to, source + at, unit - at);
+        JoinWatch<CharT> watch(source + unit, unit == from, joins);
+        at = unit + ReplaceInsideAt<rules::Piece::Key>(to, source + unit, watch);
     }
     return to;
 }
@@ -74,11 +91,15 @@ WriteWindowPair(CharT* to, const scan::Scanner<CharT>& text, const CharT* source
     const auto keyEnd = static_cast<std::size_t>(std::countr_zero(equals));
     // The special units of the key: in front of its "=", as none is in front of the pair.
     const std::uint64_t inKey = special & ((equals ^ keyEnds) - 1);
-    if ((inKey & (inKey - 1)) != 0) {
-        // Only a key with two special units may need the passes one after the other.
+    std::size_t at = from;
+    bool joins = false;
+    CharT* const begin = to;
+    to = WriteWindowKeySpecials(to, source, inKey, from, at, joins);
+    if (joins) {
+        // The key written in one pass may differ from the passes one after the other: written again.
         WindowStops stops(base, special, equals);
         if (NeedsLiteralPasses(text, stops, base + from, base + keyEnd)) {
-            FromWindow<CharT> window(to, source, base);
+            FromWindow<CharT> window(begin, source, base);
             // Always written: the caller saw its "=".
             static_cast<void>(WritePairWith(window, text, stops, base + from, base + end));
             return window.At();
@@ -87,8 +108,6 @@ WriteWindowPair(CharT* to, const scan::Scanner<CharT>& text, const CharT* source
     // Only the piece up to a second "=" is the value.
     const auto valueEnd = static_cast<std::size_t>(std::countr_zero(keyEnds | std::uint64_t{1} << end));
     const std::uint64_t inValue = special & scan::LowBits(valueEnd) & ~(equals | inKey);
-    std::size_t at = from;
-    to = WriteWindowSpecials<rules::Piece::Key, false>(to, source, inKey, at, keyEnd);
     // The key's last run, its "=" and the value's first run are one run copy, and the "=" is patched once
     // it is written.
     CharT* const separator = to + (keyEnd - at);
