@@ -78,6 +78,21 @@ template <typename CharT>
     return to;
 }
 
+// As WriteWindowPair, by the writers that decide whether the key takes the passes one after the other: for
+// the few keys whose one pass may differ from them. Out of line, so that the loop over a window's pairs holds
+// only what most pairs need.
+template <typename CharT>
+[[gnu::noinline]] CharT* WritePairOverText(CharT* to, const scan::Scanner<CharT>& text, const CharT* source,
+                                           std::size_t base, std::uint64_t special, std::uint64_t equals,
+                                           std::size_t from, std::size_t end)
+{
+    WindowStops stops(base, special, equals);
+    FromWindow<CharT> window(to, source, base);
+    // Always written: the caller saw its "=".
+    static_cast<void>(WritePairWith(window, text, stops, base + from, base + end));
+    return window.At();
+}
+
 // Writes at `to` the pair [from, end) of the window at `base`, whose special units and "=" the masks mark
 // (bit 0 for `base`, none outside the pair), each run copied from `source`; returns the end of what it
 // wrote, which is at most kPairGrowth units for each of the pair's units and 2 more. `endsText` when the
@@ -96,14 +111,8 @@ WriteWindowPair(CharT* to, const scan::Scanner<CharT>& text, const CharT* source
     CharT* const begin = to;
     to = WriteWindowKeySpecials(to, source, inKey, from, at, joins);
     if (joins) {
-        // The key written in one pass may differ from the passes one after the other: written again.
-        WindowStops stops(base, special, equals);
-        if (NeedsLiteralPasses(text, stops, base + from, base + keyEnd)) {
-            FromWindow<CharT> window(begin, source, base);
-            // Always written: the caller saw its "=".
-            static_cast<void>(WritePairWith(window, text, stops, base + from, base + end));
-            return window.At();
-        }
+        // The key written in one pass may differ from the passes one after the other.
+        return WritePairOverText(begin, text, source, base, special, equals, from, end);
     }
     // Only the piece up to a second "=" is the value.
     const auto valueEnd = static_cast<std::size_t>(std::countr_zero(keyEnds | std::uint64_t{1} << end));
