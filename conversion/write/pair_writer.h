@@ -82,9 +82,9 @@ template <typename CharT>
 // the few keys whose one pass may differ from them. Out of line, so that the loop over a window's pairs holds
 // only what most pairs need.
 template <typename CharT>
-[[gnu::noinline]] CharT* WritePairOverText(CharT* to, const scan::Scanner<CharT>& text, const CharT* source,
-                                           std::size_t base, std::uint64_t special, std::uint64_t equals,
-                                           std::size_t from, std::size_t end)
+[[gnu::cold]] [[gnu::noinline]] CharT*
+WritePairOverText(CharT* to, const scan::Scanner<CharT>& text, const CharT* source, std::size_t base,
+                  std::uint64_t special, std::uint64_t equals, std::size_t from, std::size_t end)
 {
     WindowStops stops(base, special, equals);
     FromWindow<CharT> window(to, source, base);
