@@ -147,7 +147,7 @@ public:
     [[gnu::always_inline]] void Add(CharT*& to, const CharT* source, std::uint64_t joins, std::size_t from,
                                     std::size_t end)
     {
-        if (from != end_ + 1 || end_ == kNone) {
+        if (end_ == kNone || from != end_ + 1) {
             Write(to, source, joins);
             from_ = from;
         }
@@ -171,7 +171,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t kNone = npos / 2;
+    // No run ends there: a survivor has its "=" and a unit in front of its end.
+    static constexpr std::size_t kNone = 0;
     std::size_t from_ = 0;
     std::size_t end_ = kNone;
 };
