@@ -246,9 +246,11 @@ template <typename CharT, typename Out, typename Observer>
                 run.Add(at, source, joins, from, end);
             } else {
                 run.Write(at, source, joins);
-                at = start + end == size
-                         ? WriteWindowPair<true>(at, text, source, start, special, equals, from, end)
-                         : WriteWindowPair<false>(at, text, source, start, special, equals, from, end);
+                if (start + end == size) [[unlikely]] {
+                    at = WriteWindowPair<true>(at, text, source, start, special, equals, from, end);
+                } else {
+                    at = WriteWindowPair<false>(at, text, source, start, special, equals, from, end);
+                }
             }
         }
         run.Write(at, source, joins);
