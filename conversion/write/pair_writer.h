@@ -289,6 +289,15 @@ template <typename CharT, typename Out>
             }
             Reserved<CharT> room = to.Reserve(kPairGrowth * length + 2);
             const CharT* const source = text.WindowSource(start);
+            if ((special & (special - 1)) == 0) {
+                // A pair whose only special unit is its "=" is written as it stands and patched.
+                CharT* const at = room.At();
+                room.PutWindow(source, length);
+                at[std::countr_zero(equals)] = CharT(rules::kSeparator);
+                room.Put(CharT(rules::kSeparator));
+                to.Commit(room);
+                return PairStatus::Written;
+            }
             // The units in memory behind the pair are the text's own where the unit there is special.
             const bool inside = length < text.Reach(start) && ((ahead.special >> length) & 1) != 0;
             to.Commit(Reserved<CharT>(inside ? detail::WriteWindowPair<false>(room.At(), text, source, start,
