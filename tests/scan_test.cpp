@@ -402,6 +402,15 @@ TYPED_TEST(Kernels, SpecialUnitReplacedOnlyByItsWholeMatch)
         {"%", "20", Piece::Value, "", 0},
         {"%5", "D", Piece::Key, "", 0},
         {"%%20", "", Piece::Value, "", 0},
+        // Ended by a unit a kernel marks, which no match holds behind its first: read with no cut.
+        {"%2F", "&x", Piece::Key, "-percent-2F", 3},
+        {"]", "=x", Piece::Key, "", 1},
+        {"[", "=", Piece::Key, "-", 1},
+        {"%20", "&", Piece::Value, "+", 3},
+        {"%2", "&F", Piece::Value, "", 0},
+        {"%", "=20", Piece::Value, "", 0},
+        {"%5", "?D", Piece::Key, "", 0},
+        {"%2", "%20", Piece::Value, "", 0},
     };
     for (const Row& row : rows) {
         const auto piece = morvane::step_by_step::Utf8To<TypeParam>(row.piece);
@@ -417,6 +426,19 @@ TYPED_TEST(Kernels, SpecialUnitReplacedOnlyByItsWholeMatch)
         EXPECT_EQ(out.substr(0, static_cast<std::size_t>(at - out.data())),
                   morvane::step_by_step::Utf8To<TypeParam>(row.written))
             << row.piece << "|" << row.after;
+        if (*row.after == '\0' || !morvane::rules::IsLookedFor(*row.after)) {
+            continue;
+        }
+        std::basic_string<TypeParam> inside(64, TypeParam('.'));
+        at = inside.data();
+        morvane::path_rules::detail::Unseen none;
+        const std::size_t insideTaken =
+            row.in == Piece::Key ? morvane::path_rules::ReplaceInsideAt<Piece::Key>(at, text.data(), none)
+                                 : morvane::path_rules::ReplaceInsideAt<Piece::Value>(at, text.data(), none);
+        EXPECT_EQ(insideTaken, row.taken) << "inside: " << row.piece << "|" << row.after;
+        EXPECT_EQ(inside.substr(0, static_cast<std::size_t>(at - inside.data())),
+                  morvane::step_by_step::Utf8To<TypeParam>(row.written))
+            << "inside: " << row.piece << "|" << row.after;
     }
 }
 

@@ -60,17 +60,37 @@ inline constexpr AsciiSet kJoinsInFront = [] {
     return units;
 }();
 
-// Whether row `row` removes a key's match at `i` with a unit in front that such a join needs.
+// Whether a match of row `row` in a key, with `inFront` in front of it, is one such a join needs: a removal.
 template <std::size_t row, typename CharT>
-[[gnu::always_inline]] inline bool JoinsAt(View<CharT> key, std::size_t i)
+[[nodiscard]] [[gnu::always_inline]] inline bool JoinsWith(CharT inFront)
 {
     if constexpr (!kRows[row].key.has_value() || !kRows[row].key->empty()) {
         return false;
     } else {
-        // The unit in front first: a bit test that most keys fail.
-        return i > 0 && kJoinsInFront<row>.Holds(key[i - 1]) && rules::MatchesAt<row>(key, i);
+        return kJoinsInFront<row>.Holds(inFront);
     }
 }
+
+// Whether row `row` removes a key's match at `i` with a unit in front that such a join needs.
+template <std::size_t row, typename CharT>
+[[gnu::always_inline]] inline bool JoinsAt(View<CharT> key, std::size_t i)
+{
+    // The unit in front first: a bit test that most keys fail.
+    return i > 0 && JoinsWith<row>(key[i - 1]) && rules::MatchesAt<row>(key, i);
+}
+
+// No match is the start of another, so at most one row matches anywhere: the row a one-pass writer finds is
+// the only one JoinsAt could find there.
+static_assert([] {
+    for (const rules::Row& outer : kRows) {
+        for (const rules::Row& inner : kRows) {
+            if (&outer != &inner && inner.match.substr(0, outer.match.size()) == outer.match) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
 
 template <typename CharT, std::size_t... row>
 [[gnu::always_inline]] inline bool JoinsAtAnyRow(View<CharT> key, std::size_t i,
@@ -178,6 +198,29 @@ NeedsLiteralPasses(const scan::Scanner<CharT>& text, Stops& stops, std::size_t s
         }
     }
 }
+
+/// Told by the one-pass writer of a key each row it matches at the special unit `unit`: sets `found` when
+/// the match is one that NeedsLiteralPasses could find, a removal with a unit in front that a join needs.
+/// Over "%2%5DF", at "%5D" it sets it; no key it leaves unset needs the literal passes.
+template <typename CharT>
+class JoinWatch {
+public:
+    /// `first` when `unit` is the key's first.
+    JoinWatch(const CharT* unit, bool first, bool& found) : unit_(unit), first_(first), found_(found) {}
+
+    template <std::size_t row>
+    [[gnu::always_inline]] void Matched()
+    {
+        if (!first_ && detail::JoinsWith<row>(unit_[-1])) {
+            found_ = true;
+        }
+    }
+
+private:
+    const CharT* unit_;
+    bool first_;
+    bool& found_;
+};
 
 /// The key pass after pass, as the rules state it: "%2]F" -> "-percent-2F". Out of line: few keys need it,
 /// and inlined it crowded the common path out of its callers.

@@ -39,74 +39,92 @@ template <typename CharT, typename Stops, typename Out>
     return PairStatus::Written;
 }
 
-// The `piece` [from, end) of a pair at `pair`, whose special units `special` marks (bit 0 for pair[0]),
-// copied from `at` <= `from` on: each run in front of a special unit is one run copy, and each unit a row
-// changes one store of what it writes.
-template <rules::Piece piece, typename CharT>
-[[gnu::always_inline]] inline CharT* WriteWindowPiece(CharT* to, const CharT* pair, std::uint64_t special,
-                                                      std::size_t from, std::size_t end, std::size_t at)
+// The special units `special` marks of a `piece` of a window at `source` that ends at `end` (bit 0 for
+// source[0]), with the runs in front of them from `at` on: each run is one run copy, and each unit a row
+// changes one store of what it writes. Leaves `at` at the run behind the last, which is the caller's to
+// copy. `cut` when the piece may end at the text's end, where the units behind it in memory are not the
+// text's.
+template <rules::Piece piece, bool cut, typename CharT>
+[[gnu::always_inline]] inline CharT*
+WriteWindowSpecials(CharT* to, const CharT* source, std::uint64_t special, std::size_t& at, std::size_t end)
 {
-    for (std::uint64_t left = special & scan::LowBits(end) & ~scan::LowBits(from); left != 0;
-         left &= left - 1) {
+    for (std::uint64_t left = special; left != 0; left &= left - 1) {
         const auto unit = static_cast<std::size_t>(std::countr_zero(left));
-        to = morvane::detail::CopyWindow(to, pair + at, unit - at);
+        to = morvane::detail::CopyWindow(to, source + at, unit - at);
         // A unit no row changes starts the next run.
-        at = unit + ReplaceAt<piece>(to, pair + unit, end - unit);
-    }
-    return morvane::detail::CopyWindow(to, pair + at, end - at);
-}
-
-// The pair [start, stop) of the window at `base`, whose special units and
-// "=" the masks mark (bit 0 for `base`), each run copied from `source`.
-template <typename CharT, typename Out>
-[[gnu::always_inline]] inline void
-WriteWindowPair(Out& to, const scan::Scanner<CharT>& text, const CharT* source, std::size_t base,
-                std::uint64_t special, std::uint64_t equals, std::size_t start, std::size_t stop)
-{
-    const std::size_t length = stop - start;
-    Reserved<CharT> room = to.Reserve(kPairGrowth * length + 2);
-    const CharT* const pair = source + (start - base);
-    const std::size_t shift = start - base;
-    if (special == equals && (equals & (equals - 1)) == 0) {
-        // A pair whose only special unit is its "=" is written as it
-        // stands and patched.
-        CharT* const at = room.At();
-        room.PutWindow(pair, length);
-        at[std::countr_zero(equals) - shift] = CharT(rules::kSeparator);
-        room.Put(CharT(rules::kSeparator));
-        to.Commit(room);
-        return;
-    }
-    const std::uint64_t inPair = special >> shift;
-    const auto keyEnd = static_cast<std::size_t>(std::countr_zero(equals)) - shift;
-    const std::uint64_t inKey = inPair & scan::LowBits(keyEnd);
-    if ((inKey & (inKey - 1)) != 0) {
-        // Only a key with two special units may need the passes one after the other.
-        WindowStops stops(base, special, equals);
-        if (NeedsLiteralPasses(text, stops, start, start + keyEnd)) {
-            FromWindow<CharT> from(room.At(), source, base);
-            // Always written: the caller saw its "=".
-            static_cast<void>(WritePairWith(from, text, stops, start, stop));
-            to.Commit(Reserved<CharT>(from.At()));
-            return;
+        if constexpr (cut) {
+            at = unit + ReplaceAt<piece>(to, source + unit, end - unit);
+        } else {
+            Unseen none;
+            at = unit + ReplaceInsideAt<piece>(to, source + unit, none);
         }
     }
-    // Only the piece up to a second "=" is the value.
-    const std::uint64_t later = (equals >> shift) & ((equals >> shift) - 1);
-    const auto valueEnd = static_cast<std::size_t>(std::countr_zero(later | std::uint64_t{1} << length));
-    CharT* const begin = room.At();
-    CharT* at = begin;
-    if (inKey == 0) {
-        // A key as it stands is copied with its "=" in the value's first run, and the "=" patched.
-        at = WriteWindowPiece<rules::Piece::Value>(at, pair, inPair, keyEnd + 1, valueEnd, 0);
-        begin[keyEnd] = CharT(rules::kSeparator);
-    } else {
-        at = WriteWindowPiece<rules::Piece::Key>(at, pair, inPair, 0, keyEnd, 0);
-        *at++ = CharT(rules::kSeparator);
-        at = WriteWindowPiece<rules::Piece::Value>(at, pair, inPair, keyEnd + 1, valueEnd, keyEnd + 1);
+    return to;
+}
+
+// The same for a key, which is followed by its "=": `joins` is set when a match it removes could join
+// others, as JoinWatch tells. `from` is the key's first unit.
+template <typename CharT>
+[[gnu::always_inline]] inline CharT* WriteWindowKeySpecials(CharT* to, const CharT* source,
+                                                            std::uint64_t special, std::size_t from,
+                                                            std::size_t& at, bool& joins)
+{
+    for (std::uint64_t left = special; left != 0; left &= left - 1) {
+        const auto unit = static_cast<std::size_t>(std::countr_zero(left));
+        to = morvane::detail::CopyWindow(to, source + at, unit - at);
+        JoinWatch<CharT> watch(source + unit, unit == from, joins);
+        at = unit + ReplaceInsideAt<rules::Piece::Key>(to, source + unit, watch);
     }
-    *at++ = CharT(rules::kSeparator);
-    to.Commit(Reserved<CharT>(at));
+    return to;
+}
+
+// As WriteWindowPair, by the writers that decide whether the key takes the passes one after the other: for
+// the few keys whose one pass may differ from them. Out of line, so that the loop over a window's pairs holds
+// only what most pairs need.
+template <typename CharT>
+[[gnu::cold]] [[gnu::noinline]] CharT*
+WritePairOverText(CharT* to, const scan::Scanner<CharT>& text, const CharT* source, std::size_t base,
+                  std::uint64_t special, std::uint64_t equals, std::size_t from, std::size_t end)
+{
+    WindowStops stops(base, special, equals);
+    FromWindow<CharT> window(to, source, base);
+    // Always written: the caller saw its "=".
+    static_cast<void>(WritePairWith(window, text, stops, base + from, base + end));
+    return window.At();
+}
+
+// Writes at `to` the pair [from, end) of the window at `base`, whose special units and "=" the masks mark
+// (bit 0 for `base`, none outside the pair), each run copied from `source`; returns the end of what it
+// wrote, which is at most kPairGrowth units for each of the pair's units and 2 more. `endsText` when the
+// pair may end at the text's end.
+template <bool endsText, typename CharT>
+[[gnu::always_inline]] inline CharT*
+WriteWindowPair(CharT* to, const scan::Scanner<CharT>& text, const CharT* source, std::size_t base,
+                std::uint64_t special, std::uint64_t equals, std::size_t from, std::size_t end)
+{
+    const std::uint64_t keyEnds = equals & (equals - 1); // all but the first "="
+    const auto keyEnd = static_cast<std::size_t>(std::countr_zero(equals));
+    // The special units of the key: in front of its "=", as none is in front of the pair.
+    const std::uint64_t inKey = special & ((equals ^ keyEnds) - 1);
+    std::size_t at = from;
+    bool joins = false;
+    CharT* const begin = to;
+    to = WriteWindowKeySpecials(to, source, inKey, from, at, joins);
+    if (joins) {
+        // The key written in one pass may differ from the passes one after the other.
+        return WritePairOverText(begin, text, source, base, special, equals, from, end);
+    }
+    // Only the piece up to a second "=" is the value.
+    const auto valueEnd = static_cast<std::size_t>(std::countr_zero(keyEnds | std::uint64_t{1} << end));
+    const std::uint64_t inValue = special & scan::LowBits(valueEnd) & ~(equals | inKey);
+    // The key's last run, its "=" and the value's first run are one run copy, and the "=" is patched once
+    // it is written.
+    CharT* const separator = to + (keyEnd - at);
+    to = WriteWindowSpecials<rules::Piece::Value, endsText>(to, source, inValue, at, valueEnd);
+    to = morvane::detail::CopyWindow(to, source + at, valueEnd - at);
+    *separator = CharT(rules::kSeparator);
+    *to++ = CharT(rules::kSeparator);
+    return to;
 }
 
 // The set bits of `mask`, counted in a few steps: without a population-count instruction in the baseline,
@@ -126,44 +144,46 @@ class PlainRun {
 public:
     // Whether the pair [from, end) of the window continues the run; else the run is written first and
     // starts anew at it.
-    template <typename Out>
-    [[gnu::always_inline]] void Add(Out& to, const CharT* source, std::uint64_t joins, std::size_t from,
+    [[gnu::always_inline]] void Add(CharT*& to, const CharT* source, std::uint64_t joins, std::size_t from,
                                     std::size_t end)
     {
-        if (from != end_ + 1 || end_ == kNone) {
+        if (end_ == kNone || from != end_ + 1) {
             Write(to, source, joins);
             from_ = from;
         }
         end_ = end;
     }
-    // Writes the run, if any, with a "/" behind it; `joins` marks the window's "=" and "&".
-    template <typename Out>
-    [[gnu::always_inline]] void Write(Out& to, const CharT* source, std::uint64_t joins)
+    // Writes the run, if any, at `to` with a "/" behind it; `joins` marks the window's "=" and "&".
+    [[gnu::always_inline]] void Write(CharT*& to, const CharT* source, std::uint64_t joins)
     {
         if (end_ == kNone) {
             return;
         }
         const std::size_t length = end_ - from_;
-        Reserved<CharT> room = to.Reserve(length + 1);
-        CharT* const at = room.At() - from_;
-        room.PutWindow(source + from_, length);
+        CharT* const at = to - from_;
+        to = morvane::detail::CopyWindow(to, source + from_, length);
         for (std::uint64_t left = joins & scan::LowBits(end_) & ~scan::LowBits(from_); left != 0;
              left &= left - 1) {
             at[std::countr_zero(left)] = CharT(rules::kSeparator);
         }
-        room.Put(CharT(rules::kSeparator));
-        to.Commit(room);
+        *to++ = CharT(rules::kSeparator);
         end_ = kNone;
     }
 
 private:
-    static constexpr std::size_t kNone = npos / 2;
+    // No run ends there: a survivor has its "=" and a unit in front of its end.
+    static constexpr std::size_t kNone = 0;
     std::size_t from_ = 0;
     std::size_t end_ = kNone;
 };
 
 // Units that a window's step is not taken for, where a window from there on can be.
 inline constexpr std::size_t kFewLeft = scan::kWindowUnits / 4;
+
+// What the survivors of one window write at most: kPairGrowth units for each of their units, and 2 for
+// each of them, which has at least one unit.
+inline constexpr std::size_t kWindowGrowth = (kPairGrowth + 2) * scan::kWindowUnits;
+static_assert(kWindowGrowth <= Writer<char16_t>::kBlockUnits);
 
 // The later arguments of the input, a window at a time, as the trimming
 // loop reads them: the masks of each window decide every argument whose "&"
@@ -199,6 +219,9 @@ template <typename CharT, typename Out, typename Observer>
         }
         const CharT* const source = text.WindowSource(start);
         const std::uint64_t joins = masks.equals | masks.ampersand;
+        // One room for the whole window's pairs.
+        Reserved<CharT> room = to.Reserve(kWindowGrowth);
+        CharT* at = room.At();
         // An argument is dropped when the unit in front of its end is "=".
         const std::uint64_t drops = ends & (masks.equals << 1);
         PlainRun<CharT> run;
@@ -210,21 +233,28 @@ template <typename CharT, typename Out, typename Observer>
             const std::uint64_t equals = masks.equals & inside;
             const std::uint64_t special = masks.special & inside;
             if ((masks.question & inside) != 0 || equals == 0) {
-                run.Write(to, source, joins);
+                run.Write(at, source, joins);
+                to.Commit(Reserved<CharT>(at));
                 if constexpr (Observer::kWatching) {
                     seen.Decided(count, start, source, masks, before);
                 }
                 walker.Resume(start + from, count + CountBits(before), false);
                 return;
             }
-            if (special == equals && (equals & (equals - 1)) == 0) {
-                run.Add(to, source, joins, from, end);
+            // Its "=" is its only special unit.
+            if ((special & (special - 1)) == 0) {
+                run.Add(at, source, joins, from, end);
             } else {
-                run.Write(to, source, joins);
-                WriteWindowPair(to, text, source, start, special, equals, start + from, start + end);
+                run.Write(at, source, joins);
+                if (start + end == size) [[unlikely]] {
+                    at = WriteWindowPair<true>(at, text, source, start, special, equals, from, end);
+                } else {
+                    at = WriteWindowPair<false>(at, text, source, start, special, equals, from, end);
+                }
             }
         }
-        run.Write(to, source, joins);
+        run.Write(at, source, joins);
+        to.Commit(Reserved<CharT>(at));
         if constexpr (Observer::kWatching) {
             seen.Decided(count, start, source, masks, ends);
         }
@@ -257,7 +287,23 @@ template <typename CharT, typename Out>
             if (equals == 0) {
                 return PairStatus::WithoutEquals;
             }
-            detail::WriteWindowPair(to, text, text.WindowSource(start), start, special, equals, start, stop);
+            Reserved<CharT> room = to.Reserve(kPairGrowth * length + 2);
+            const CharT* const source = text.WindowSource(start);
+            if ((special & (special - 1)) == 0) {
+                // A pair whose only special unit is its "=" is written as it stands and patched.
+                CharT* const at = room.At();
+                room.PutWindow(source, length);
+                at[std::countr_zero(equals)] = CharT(rules::kSeparator);
+                room.Put(CharT(rules::kSeparator));
+                to.Commit(room);
+                return PairStatus::Written;
+            }
+            // The units in memory behind the pair are the text's own where the unit there is special.
+            const bool inside = length < text.Reach(start) && ((ahead.special >> length) & 1) != 0;
+            to.Commit(Reserved<CharT>(inside ? detail::WriteWindowPair<false>(room.At(), text, source, start,
+                                                                              special, equals, 0, length)
+                                             : detail::WriteWindowPair<true>(room.At(), text, source, start,
+                                                                             special, equals, 0, length)));
             return PairStatus::Written;
         }
     }

@@ -114,6 +114,7 @@ struct Replacement {
     std::size_t taken = 0;   // units matched
     std::array<CharT, kStoredUnits<CharT>> written{};
     std::size_t length = 0; // units written
+    std::size_t row = 0;    // in the table
 };
 
 // The rows that change a `piece`, in the table's order, so that the first that matches is the one applied.
@@ -136,6 +137,7 @@ inline constexpr auto kReplacements = [] {
             replacement.written[k] = static_cast<CharT>((*row.In(piece))[k]);
         }
         replacement.length = row.In(piece)->size();
+        replacement.row = static_cast<std::size_t>(&row - std::begin(rules::kRows));
     }
     return replacements;
 }();
@@ -153,9 +155,11 @@ constexpr std::size_t StoredBytes(std::size_t units)
     return (units * sizeof(CharT) + 15) / 16 * 16;
 }
 
-// When row `row` of the piece's replacements matches `word`: stores what it writes and sets `taken`.
-template <rules::Piece piece, std::size_t row, typename CharT>
-[[gnu::always_inline]] inline bool ReplaceIfRow(CharT*& to, std::uint64_t word, std::size_t& taken)
+// When row `row` of the piece's replacements matches `word`: stores what it writes, sets `taken` and tells
+// `seen` the row's place in the table.
+template <rules::Piece piece, std::size_t row, typename CharT, typename Seen>
+[[gnu::always_inline]] inline bool ReplaceIfRow(CharT*& to, std::uint64_t word, std::size_t& taken,
+                                                Seen& seen)
 {
     constexpr const Replacement<CharT>& kRow = kReplacements<CharT, piece>[row];
     if ((word & kRow.mask) != kRow.match) {
@@ -164,17 +168,26 @@ template <rules::Piece piece, std::size_t row, typename CharT>
     std::memcpy(to, kRow.written.data(), StoredBytes<CharT>(kRow.length));
     to += kRow.length;
     taken = kRow.taken;
+    seen.template Matched<kRow.row>();
     return true;
 }
 
-template <rules::Piece piece, typename CharT, std::size_t... row>
-[[gnu::always_inline]] inline std::size_t ReplaceAnyAt(CharT*& to, std::uint64_t word,
+template <rules::Piece piece, typename CharT, typename Seen, std::size_t... row>
+[[gnu::always_inline]] inline std::size_t ReplaceAnyAt(CharT*& to, std::uint64_t word, Seen& seen,
                                                        std::index_sequence<row...> /*rows*/)
 {
     std::size_t taken = 0;
-    static_cast<void>((ReplaceIfRow<piece, row>(to, word, taken) || ...));
+    static_cast<void>((ReplaceIfRow<piece, row>(to, word, taken, seen) || ...));
     return taken;
 }
+
+// Told nothing.
+struct Unseen {
+    template <std::size_t row>
+    void Matched() const
+    {
+    }
+};
 
 } // namespace detail
 
@@ -193,8 +206,22 @@ template <rules::Piece piece, typename CharT>
         word &= std::endian::native == std::endian::little ? (std::uint64_t{1} << bits) - 1
                                                            : ~(~std::uint64_t{0} >> bits);
     }
+    detail::Unseen none;
     return detail::ReplaceAnyAt<piece>(
-        to, word, std::make_index_sequence<detail::kReplacements<CharT, piece>.size()>{});
+        to, word, none, std::make_index_sequence<detail::kReplacements<CharT, piece>.size()>{});
+}
+
+/// As ReplaceAt, where the piece is followed in memory by a unit of the text that a kernel marks, as the "=",
+/// "&" or "?" that ends it: behind its first unit no match holds one, so the word needs no cut: at "%2F&" in
+/// a value, writes "-percent-2F" and returns 3; at "%2&F", returns 0. `seen.Matched<row>()` is called with
+/// the table's row that matched, if any.
+template <rules::Piece piece, typename CharT, typename Seen>
+[[gnu::always_inline]] inline std::size_t ReplaceInsideAt(CharT*& to, const CharT* from, Seen& seen)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, from, sizeof word);
+    return detail::ReplaceAnyAt<piece>(
+        to, word, seen, std::make_index_sequence<detail::kReplacements<CharT, piece>.size()>{});
 }
 
 /// The `piece` [start, end) in one pass, with its special units found through `stops`: as a key,
