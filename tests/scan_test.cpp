@@ -222,9 +222,9 @@ TYPED_TEST(Kernels, ReportLookupsAgreeWithPortable)
         const std::size_t length = kWindowUnits + random() % 200;
         const unsigned density = 2 + round % 40;
         Text text(length, TypeParam('x'));
-        for (TypeParam& unit : text) {
-            unit = random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('x');
-        }
+        std::generate(text.begin(), text.end(), [&] {
+            return random() % density == 0 ? alphabet[random() % alphabet.size()] : TypeParam('x');
+        });
         for (const Kernel* kernel : morvane::scan::Supported()) {
             const auto where = std::string(kernel->name) + ", round " + std::to_string(round);
             for (std::size_t at = 0; at + kWindowUnits <= length; at += 7) {
