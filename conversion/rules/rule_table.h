@@ -140,18 +140,22 @@ constexpr Units CollectLookedFor()
     return found;
 }
 
+// The units a collection found, in an array of their own number.
+template <auto kFound>
+constexpr auto ArrayOf()
+{
+    std::array<char, kFound.count> units{};
+    for (std::size_t i = 0; i < kFound.count; ++i) {
+        units[i] = kFound.units[i];
+    }
+    return units;
+}
+
 } // namespace detail
 
 /// The units a kernel marks as special: the three that end or decide an argument, then the first unit of
 /// every row, each once: "&=?[%]".
-inline constexpr auto kLookedFor = [] {
-    constexpr detail::Units found = detail::CollectLookedFor();
-    std::array<char, found.count> units{};
-    for (std::size_t i = 0; i < found.count; ++i) {
-        units[i] = found.units[i];
-    }
-    return units;
-}();
+inline constexpr auto kLookedFor = detail::ArrayOf<detail::CollectLookedFor()>();
 
 /// Whether `unit` is one a kernel marks: IsLookedFor('%') -> true.
 constexpr bool IsLookedFor(char unit)
@@ -188,14 +192,7 @@ constexpr Units CollectLetteredStarts()
     }
     return found;
 }
-inline constexpr auto kLetteredStarts = [] {
-    constexpr Units found = CollectLetteredStarts();
-    std::array<char, found.count> units{};
-    for (std::size_t i = 0; i < found.count; ++i) {
-        units[i] = found.units[i];
-    }
-    return units;
-}();
+inline constexpr auto kLetteredStarts = ArrayOf<CollectLetteredStarts()>();
 
 // The lower-case spellings of the letters the matches hold, each once.
 struct Letters {
@@ -221,14 +218,7 @@ constexpr Letters CollectLoweredLetters()
 /// The letters in lower case that a match spelled in lower case holds, each once: "bdf". Where LowerCaseAt
 /// finds a match, one of them stands within the longest match's length from its start, which a kernel
 /// finds for a whole window at once.
-inline constexpr auto kLoweredLetters = [] {
-    constexpr detail::Letters found = detail::CollectLoweredLetters();
-    std::array<char, found.count> units{};
-    for (std::size_t i = 0; i < found.count; ++i) {
-        units[i] = found.units[i];
-    }
-    return units;
-}();
+inline constexpr auto kLoweredLetters = detail::ArrayOf<detail::CollectLoweredLetters()>();
 
 /// Whether `text` at `i` may spell a match with a letter in lower case, as LowerCaseAt finds one in any
 /// piece: it starts a match that holds a letter, and a letter in lower case follows within a match's length:
