@@ -17,6 +17,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace morvane::scan {
@@ -133,16 +134,42 @@ extern const Kernel kSimd128; // WebAssembly's 128-bit SIMD
 /// Supported(): Active().name -> "avx2".
 [[nodiscard]] const Kernel& Active();
 
+namespace detail {
+
+// The code unit a kernel's entries take for CharT, whose units they read as their own.
+template <typename CharT>
+using KernelUnit = std::conditional_t<sizeof(CharT) == 1, char, char16_t>;
+template <typename CharT>
+const KernelUnit<CharT>* AsKernelUnits(const CharT* units)
+{
+    static_assert(sizeof(CharT) == 1 || sizeof(CharT) == 2);
+    return reinterpret_cast<const KernelUnit<CharT>*>(units);
+}
+template <typename CharT>
+KernelUnit<CharT>* AsKernelUnits(CharT* units)
+{
+    return reinterpret_cast<KernelUnit<CharT>*>(units);
+}
+
+// Of a kernel's two entries for one job, the one for CharT: EntryFor<char16_t>(k.markedBytes,
+// k.markedUtf16) -> k.markedUtf16.
+template <typename CharT, typename Bytes, typename Utf16>
+constexpr auto EntryFor(Bytes bytes, Utf16 utf16)
+{
+    if constexpr (sizeof(CharT) == 1) {
+        return bytes;
+    } else {
+        return utf16;
+    }
+}
+
+} // namespace detail
+
 /// Sets `masks` to those of one full window: ClassifyInto(kernel, "a&b...", masks).
 template <typename CharT>
 void ClassifyInto(const Kernel& kernel, const CharT* window, Classes& masks)
 {
-    if constexpr (sizeof(CharT) == 1) {
-        kernel.bytes(reinterpret_cast<const char*>(window), masks);
-    } else {
-        static_assert(sizeof(CharT) == 2);
-        kernel.utf16(reinterpret_cast<const char16_t*>(window), masks);
-    }
+    detail::EntryFor<CharT>(kernel.bytes, kernel.utf16)(detail::AsKernelUnits(window), masks);
 }
 
 /// The arguments behind the first, trimmed into `out` with `kernel`'s loop: see Kernel.
@@ -150,13 +177,8 @@ template <typename CharT>
 CharT* TrimLater(const Kernel& kernel, const CharT* text, std::size_t from, std::size_t size, CharT* out,
                  bool& anySurvivor)
 {
-    if constexpr (sizeof(CharT) == 1) {
-        return reinterpret_cast<CharT*>(kernel.trimBytes(reinterpret_cast<const char*>(text), from, size,
-                                                         reinterpret_cast<char*>(out), anySurvivor));
-    } else {
-        return reinterpret_cast<CharT*>(kernel.trimUtf16(reinterpret_cast<const char16_t*>(text), from, size,
-                                                         reinterpret_cast<char16_t*>(out), anySurvivor));
-    }
+    return reinterpret_cast<CharT*>(detail::EntryFor<CharT>(kernel.trimBytes, kernel.trimUtf16)(
+        detail::AsKernelUnits(text), from, size, detail::AsKernelUnits(out), anySurvivor));
 }
 
 /// The same, showing `told` the windows as the loop reads them.
@@ -164,15 +186,8 @@ template <typename CharT>
 CharT* TrimLaterTold(const Kernel& kernel, const CharT* text, std::size_t from, std::size_t size, CharT* out,
                      bool& anySurvivor, WindowsTold& told)
 {
-    if constexpr (sizeof(CharT) == 1) {
-        return reinterpret_cast<CharT*>(kernel.trimBytesTold(reinterpret_cast<const char*>(text), from, size,
-                                                             reinterpret_cast<char*>(out), anySurvivor,
-                                                             told));
-    } else {
-        return reinterpret_cast<CharT*>(kernel.trimUtf16Told(reinterpret_cast<const char16_t*>(text), from,
-                                                             size, reinterpret_cast<char16_t*>(out),
-                                                             anySurvivor, told));
-    }
+    return reinterpret_cast<CharT*>(detail::EntryFor<CharT>(kernel.trimBytesTold, kernel.trimUtf16Told)(
+        detail::AsKernelUnits(text), from, size, detail::AsKernelUnits(out), anySurvivor, told));
 }
 
 /// The first marked unit of `text` from `from` on, or `size`; the text holds a window at least:
@@ -180,11 +195,8 @@ CharT* TrimLaterTold(const Kernel& kernel, const CharT* text, std::size_t from, 
 template <typename CharT>
 std::size_t FirstMarked(const Kernel& kernel, const CharT* text, std::size_t from, std::size_t size)
 {
-    if constexpr (sizeof(CharT) == 1) {
-        return kernel.firstMarkedBytes(reinterpret_cast<const char*>(text), from, size);
-    } else {
-        return kernel.firstMarkedUtf16(reinterpret_cast<const char16_t*>(text), from, size);
-    }
+    return detail::EntryFor<CharT>(kernel.firstMarkedBytes,
+                                   kernel.firstMarkedUtf16)(detail::AsKernelUnits(text), from, size);
 }
 
 /// The units of one full window that are letters of rules::kLoweredLetters: Lowered(kernel, "%2f...") ->
@@ -192,22 +204,14 @@ std::size_t FirstMarked(const Kernel& kernel, const CharT* text, std::size_t fro
 template <typename CharT>
 std::uint64_t Lowered(const Kernel& kernel, const CharT* window)
 {
-    if constexpr (sizeof(CharT) == 1) {
-        return kernel.loweredBytes(reinterpret_cast<const char*>(window));
-    } else {
-        return kernel.loweredUtf16(reinterpret_cast<const char16_t*>(window));
-    }
+    return detail::EntryFor<CharT>(kernel.loweredBytes, kernel.loweredUtf16)(detail::AsKernelUnits(window));
 }
 
 /// The units of one full window that a told trimming marks: Marked(kernel, "a#b\n...") -> 0b1010.
 template <typename CharT>
 std::uint64_t Marked(const Kernel& kernel, const CharT* window)
 {
-    if constexpr (sizeof(CharT) == 1) {
-        return kernel.markedBytes(reinterpret_cast<const char*>(window));
-    } else {
-        return kernel.markedUtf16(reinterpret_cast<const char16_t*>(window));
-    }
+    return detail::EntryFor<CharT>(kernel.markedBytes, kernel.markedUtf16)(detail::AsKernelUnits(window));
 }
 
 /// The masks of one full window: Classify(kernel, "a&b...") -> {special = 0b010, ...}.

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace morvane::detail {
@@ -129,10 +128,10 @@ InputNote BlanksKind(View<CharT> run, const InputNote (&kinds)[3])
 // `lastArgument` is the number of the last argument, which an ending belongs to.
 // `endSurvives` when the end of the input is part of the result, so that a
 // note on its last units is not about text left out anyway. `lineEnd` is
-// FindLineEnd(input) where the caller found it already.
+// FindLineEnd(input), which the caller finds as it walks.
 template <typename CharT>
 [[gnu::noinline]] void AddEndNotesOf(View<CharT> input, std::size_t lastArgument, bool endSurvives,
-                                     std::vector<Note>& notes, std::optional<std::size_t> lineEnd)
+                                     std::vector<Note>& notes, std::size_t lineEnd)
 {
     std::size_t start = 0;
     while (start < input.size() && IsBlank(input[start])) {
@@ -149,9 +148,8 @@ template <typename CharT>
         end -= length;
         ++breaks;
     }
-    // Each break in front of them starts a line; "\r\n" is one break, at its "\r". Most inputs hold
-    // none, which a search of their bytes tells at once.
-    const std::size_t first = lineEnd ? *lineEnd : FindLineEnd(input.substr(0, end));
+    // Each break in front of them starts a line; "\r\n" is one break, at its "\r".
+    const std::size_t first = lineEnd;
     if (first < end) {
         std::size_t lines = 1;
         for (std::size_t i = first; i < end; ++i) {
@@ -181,10 +179,10 @@ template <typename CharT>
     }
 }
 
+// The same, at once where neither end can have a note.
 template <typename CharT>
 [[gnu::always_inline]] inline void AddEndNotes(View<CharT> input, std::size_t lastArgument, bool endSurvives,
-                                               std::vector<Note>& notes,
-                                               std::optional<std::size_t> lineEnd = std::nullopt)
+                                               std::vector<Note>& notes, std::size_t lineEnd)
 {
     // Most inputs hold no line end and neither start nor end with a blank, which the units at either end
     // tell once the first line end is known.

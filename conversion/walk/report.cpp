@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace morvane {
@@ -263,19 +262,23 @@ private:
     }
 
     // The first "#" and line end in front of `end`, marked by the kernel as trimming's loop marks them
-    // behind it, if it runs.
+    // behind it, if it runs: the units up to `end` through the kernel's loop, which stops at each mark,
+    // where they hold a window; else the first window's marks, of a copy padded with NUL where the input
+    // is shorter than a window.
     [[gnu::always_inline]] void LookInFront(std::size_t end)
     {
         hashSought_ = true;
         lineEndSought_ = true;
-        if (end < scan::kWindowUnits && input_.size() >= scan::kWindowUnits) {
-            // Most fronts lie in the first window, which a single load marks.
-            for (std::uint64_t marked = scan::Marked(kernel_, input_.data()) & scan::LowBits(end);
-                 marked != 0 && Marking(); marked &= marked - 1) {
-                Marked(static_cast<std::size_t>(std::countr_zero(marked)));
+        if (end >= scan::kWindowUnits) {
+            for (std::size_t at = scan::FirstMarked(kernel_, input_.data(), 0, end); at < end && Marking();
+                 at = scan::FirstMarked(kernel_, input_.data(), at + 1, end)) {
+                Marked(at);
             }
         } else {
-            LookInFrontByWindows(end);
+            for (std::uint64_t marked = MarkedFirstWindow() & scan::LowBits(end); marked != 0 && Marking();
+                 marked &= marked - 1) {
+                Marked(static_cast<std::size_t>(std::countr_zero(marked)));
+            }
         }
         if (end == input_.size()) {
             hashSought_ = false;
@@ -283,37 +286,14 @@ private:
         }
     }
 
-    // Through the kernel's loop, which stops at each mark, where the units up to `end` hold a window;
-    // else through one window padded.
-    void LookInFrontByWindows(std::size_t end)
+    // The marks of the input's first window; those of the units behind a shorter input are clear.
+    [[nodiscard]] std::uint64_t MarkedFirstWindow() const
     {
-        if (end < scan::kWindowUnits) {
-            for (std::uint64_t marked = MarkedFrom(0) & scan::LowBits(end); marked != 0 && Marking();
-                 marked &= marked - 1) {
-                Marked(static_cast<std::size_t>(std::countr_zero(marked)));
-            }
-            return;
-        }
-        for (std::size_t at = scan::FirstMarked(kernel_, input_.data(), 0, end); at < end && Marking();
-             at = scan::FirstMarked(kernel_, input_.data(), at + 1, end)) {
-            Marked(at);
-        }
-    }
-
-    // The marks of the units from `base`, up to the end of the input: of the window that ends with it where
-    // one from `base` would read past it, else of a copy padded with NUL.
-    [[nodiscard]] [[gnu::always_inline]] std::uint64_t MarkedFrom(std::size_t base) const
-    {
-        const std::size_t size = input_.size();
-        if (base + scan::kWindowUnits <= size) {
-            return scan::Marked(kernel_, input_.data() + base);
-        }
-        if (size >= scan::kWindowUnits) {
-            return scan::Marked(kernel_, input_.data() + size - scan::kWindowUnits) >>
-                   (base - (size - scan::kWindowUnits));
+        if (input_.size() >= scan::kWindowUnits) {
+            return scan::Marked(kernel_, input_.data());
         }
         CharT padded[scan::kWindowUnits] = {};
-        std::memcpy(padded, input_.data() + base, (size - base) * sizeof(CharT));
+        std::memcpy(padded, input_.data(), input_.size() * sizeof(CharT));
         return scan::Marked(kernel_, static_cast<const CharT*>(padded));
     }
 
