@@ -33,8 +33,13 @@ void CheckWindows(const Kernel& kernel, std::basic_string_view<CharT> text)
     for (std::size_t at = 0; at + kWindowUnits <= text.size(); at += kWindowStride) {
         Require(scan::Classify(kernel, text.data() + at) == scan::Classify(scan::kPortable, text.data() + at),
                 "a window's masks are the portable kernel's");
-        Require(scan::Marked(kernel, text.data() + at) == scan::Marked(scan::kPortable, text.data() + at),
+        scan::Classes masks;
+        std::uint64_t marked = 0;
+        scan::ClassifyMarkedInto(kernel, text.data() + at, masks, marked);
+        Require(marked == scan::Marked(scan::kPortable, text.data() + at),
                 "a window's marks are the portable kernel's");
+        Require(masks == scan::Classify(scan::kPortable, text.data() + at),
+                "a window's masks, classified with its marks, are the portable kernel's");
         Require(scan::Lowered(kernel, text.data() + at) == scan::Lowered(scan::kPortable, text.data() + at),
                 "a window's lowered letters are the portable kernel's");
     }

@@ -468,6 +468,11 @@ TYPED_TEST(Explain, NotesHoldInAnyWindow)
     // A first argument of several windows, with and without a line break.
     static const std::string kLongFirst = "a=" + std::string(300, 'x');
     static const std::string kLongFirstBroken = kLongFirst + "\ny";
+    // First arguments that, behind the address, hold a mark at the first window's last unit, or at the next
+    // window's first.
+    static const std::string kBreakAt63 = "a=" + std::string(39, 'x') + "\ny";
+    static const std::string kBreakAt64 = "a=" + std::string(40, 'x') + "\ny";
+    static const std::string kFragmentAt64 = "a=" + std::string(40, 'x') + "#f";
     static const Row rows[] = {
         // One text, placed in turn in each argument of a window and in the last ones.
         {"fragment", {{kPlaced, "b=2#top"}}, 0, {{InputNote::FragmentCarried, kPlaced, "#top"}}},
@@ -521,6 +526,18 @@ TYPED_TEST(Explain, NotesHoldInAnyWindow)
          {{1, kLongFirst}, {20, "c=1#f"}, {40, "b=x\ny"}},
          0,
          {{InputNote::FragmentCarried, 20, "#f"}, {InputNote::SeveralLines, 0, "\n", 2}}},
+        {"breakEndsFirstWindow",
+         {{1, kBreakAt63}, {40, "c=1#f"}},
+         0,
+         {{InputNote::SeveralLines, 0, "\n", 2}, {InputNote::FragmentCarried, 40, "#f"}}},
+        {"breakStartsSecondWindow",
+         {{1, kBreakAt64}, {40, "c=1#f"}},
+         0,
+         {{InputNote::SeveralLines, 0, "\n", 2}, {InputNote::FragmentCarried, 40, "#f"}}},
+        {"fragmentStartsSecondWindow",
+         {{1, kFragmentAt64}, {40, "b=x\ny"}},
+         0,
+         {{InputNote::FragmentCarried, 1, "#f"}, {InputNote::SeveralLines, 0, "\n", 2}}},
         {"fragmentInFirst",
          {{1, "a=1#f"}, {40, "b=x\ny"}},
          0,

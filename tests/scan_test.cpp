@@ -119,6 +119,37 @@ TYPED_TEST(Kernels, ScannerStopsAtEveryMarkedUnit)
     }
 }
 
+// A scanner loaded with the marks gives those of the units from where it loads, as far as the text goes:
+// in the text, in a short text's copy, and in place in padded memory, whatever the padding holds.
+TYPED_TEST(Kernels, ScannerLoadsTheMarksOfTheTextOnly)
+{
+    using View = std::basic_string_view<TypeParam>;
+    constexpr std::size_t kPast = morvane::scan::kPaddedReadUnits;
+    for (const Kernel* kernel : morvane::scan::Supported()) {
+        SCOPED_TRACE(std::string(kernel->name));
+        for (const std::size_t length : {1, 40, 63, 64, 65, 130}) {
+            // Marks behind the text, which no load may give.
+            std::basic_string<TypeParam> memory(length + kPast, TypeParam('#'));
+            for (std::size_t i = 0; i < length; ++i) {
+                memory[i] = i % 7 == 3 ? TypeParam('#') : i % 11 == 5 ? TypeParam('\n') : TypeParam('a');
+            }
+            for (const std::size_t readablePast : {std::size_t{0}, kPast}) {
+                morvane::scan::Scanner<TypeParam> scanner(*kernel, View(memory.data(), length), readablePast);
+                for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+                    std::uint64_t expected = 0;
+                    for (std::size_t k = 0; k < kWindowUnits && at + k < length; ++k) {
+                        if ((at + k) % 7 == 3 || (at + k) % 11 == 5) {
+                            expected |= std::uint64_t{1} << k;
+                        }
+                    }
+                    EXPECT_EQ(scanner.LoadMarked(at), expected)
+                        << "length " << length << ", " << readablePast << " readable past, at " << at;
+                }
+            }
+        }
+    }
+}
+
 // A told trimming shows or counts the same windows under every kernel as
 // under the portable one: the masks of each, the units it marks, and the
 // counts of the windows it did not show; and it writes the same trimming.
@@ -230,6 +261,14 @@ TYPED_TEST(Kernels, ReportLookupsAgreeWithPortable)
             for (std::size_t at = 0; at + kWindowUnits <= length; at += 7) {
                 ASSERT_EQ(morvane::scan::Lowered(*kernel, text.data() + at),
                           morvane::scan::Lowered(morvane::scan::kPortable, text.data() + at))
+                    << where << ", window at " << at;
+                // The classification that marks gives the masks of the one that does not.
+                morvane::scan::Classes masks;
+                std::uint64_t marked = 0;
+                morvane::scan::ClassifyMarkedInto(*kernel, text.data() + at, masks, marked);
+                ASSERT_EQ(marked, morvane::scan::Marked(morvane::scan::kPortable, text.data() + at))
+                    << where << ", window at " << at;
+                ASSERT_TRUE(masks == morvane::scan::Classify(morvane::scan::kPortable, text.data() + at))
                     << where << ", window at " << at;
             }
             for (std::size_t from = 0; from <= length; from += 1 + random() % 9) {

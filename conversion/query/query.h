@@ -340,6 +340,10 @@ template <typename CharT>
 struct Unobserved {
     static constexpr bool kWatching = false;
     template <typename CharT>
+    void Start(scan::Scanner<CharT>& /*text*/)
+    {
+    }
+    template <typename CharT>
     void Query(scan::Scanner<CharT>& /*text*/, std::size_t /*question*/)
     {
     }

@@ -76,19 +76,20 @@ struct WindowsTold {
 
 /// One instruction set's classifier of 64 units: kernel.bytes("a&b...", masks) sets masks to {special =
 /// 0b010, ...}. The masks are written where they are read from, one word each: returned through a copy,
-/// they were read back in halves before the stores had finished.
+/// they were read back in halves before the stores had finished. The same classification also gives the
+/// units of the window that a told trimming marks (IsMarked, trim_runs.h), for a walk that reports on
+/// them: bytesMarked("a#b\n...", masks, marked) sets marked to 0b1010.
 ///
 /// And its trimming of the arguments behind the first, the whole loop compiled into the kernel so that
 /// no window costs a call through it: trimBytes(text, from, size, out, anySurvivor) writes what TrimRuns
 /// (trim_runs.h) gives and returns the end of it; the same told, trimBytesTold(..., told), shows `told`
 /// the windows it asks for and counts the others.
-///
-/// And the units of one window that a told trimming marks (IsMarked, trim_runs.h): markedBytes("a#b\n...")
-/// -> 0b1010.
 struct Kernel {
     std::string_view name;
     void (*bytes)(const char* window, Classes& masks);
     void (*utf16)(const char16_t* window, Classes& masks);
+    void (*bytesMarked)(const char* window, Classes& masks, std::uint64_t& marked);
+    void (*utf16Marked)(const char16_t* window, Classes& masks, std::uint64_t& marked);
     char* (*trimBytes)(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor);
     char16_t* (*trimUtf16)(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
                            bool& anySurvivor);
@@ -96,8 +97,6 @@ struct Kernel {
                            WindowsTold& told);
     char16_t* (*trimUtf16Told)(const char16_t* text, std::size_t from, std::size_t size, char16_t* out,
                                bool& anySurvivor, WindowsTold& told);
-    std::uint64_t (*markedBytes)(const char* window);
-    std::uint64_t (*markedUtf16)(const char16_t* window);
     // The LFs of `count` windows of bytes one after another, a mask each, bit k for unit k: where a front end
     // that reads lines cuts them.
     void (*lineFeeds)(const char* windows, std::size_t count, std::uint64_t* masks);
@@ -151,8 +150,8 @@ KernelUnit<CharT>* AsKernelUnits(CharT* units)
     return reinterpret_cast<KernelUnit<CharT>*>(units);
 }
 
-// Of a kernel's two entries for one job, the one for CharT: EntryFor<char16_t>(k.markedBytes,
-// k.markedUtf16) -> k.markedUtf16.
+// Of a kernel's two entries for one job, the one for CharT: EntryFor<char16_t>(k.loweredBytes,
+// k.loweredUtf16) -> k.loweredUtf16.
 template <typename CharT, typename Bytes, typename Utf16>
 constexpr auto EntryFor(Bytes bytes, Utf16 utf16)
 {
@@ -207,11 +206,23 @@ std::uint64_t Lowered(const Kernel& kernel, const CharT* window)
     return detail::EntryFor<CharT>(kernel.loweredBytes, kernel.loweredUtf16)(detail::AsKernelUnits(window));
 }
 
+/// Sets `masks` and `marked` to those of one full window, marked as a told trimming marks its units:
+/// ClassifyMarkedInto(kernel, "a#b\n...", masks, marked) sets marked to 0b1010.
+template <typename CharT>
+void ClassifyMarkedInto(const Kernel& kernel, const CharT* window, Classes& masks, std::uint64_t& marked)
+{
+    detail::EntryFor<CharT>(kernel.bytesMarked, kernel.utf16Marked)(detail::AsKernelUnits(window), masks,
+                                                                    marked);
+}
+
 /// The units of one full window that a told trimming marks: Marked(kernel, "a#b\n...") -> 0b1010.
 template <typename CharT>
 std::uint64_t Marked(const Kernel& kernel, const CharT* window)
 {
-    return detail::EntryFor<CharT>(kernel.markedBytes, kernel.markedUtf16)(detail::AsKernelUnits(window));
+    Classes masks;
+    std::uint64_t marked = 0;
+    ClassifyMarkedInto(kernel, window, masks, marked);
+    return marked;
 }
 
 /// The masks of one full window: Classify(kernel, "a&b...") -> {special = 0b010, ...}.
@@ -221,6 +232,12 @@ Classes Classify(const Kernel& kernel, const CharT* window)
     Classes masks;
     ClassifyInto(kernel, window, masks);
     return masks;
+}
+
+/// The low `units` bits, for units < 64: LowBits(3) -> 0b111.
+constexpr std::uint64_t LowBits(std::size_t units)
+{
+    return (std::uint64_t{1} << units) - 1;
 }
 
 /// A text read a window at a time with no length check: every load reads a whole window inside the text,
@@ -313,23 +330,17 @@ public:
     /// Classifies the window that starts at `at` < Size(), so that the units behind it are all in view.
     void Load(std::size_t at)
     {
-        assert(at < text_.size());
-        base_ = at;
-        if (at + kWindowUnits <= loadable_) {
-            ClassifyInto(kernel_, units_ + at, classes_);
-            if (at + kWindowUnits > text_.size()) {
-                ClearPastEnd(at);
-            }
-            return;
-        }
-        // The text's last window, shifted: no bit stands past its end.
-        const std::size_t last = loadable_ - kWindowUnits;
-        ClassifyInto(kernel_, units_ + last, classes_);
-        const std::size_t shift = at - last;
-        classes_.special >>= shift;
-        classes_.ampersand >>= shift;
-        classes_.question >>= shift;
-        classes_.equals >>= shift;
+        std::uint64_t none = 0;
+        LoadAs<false>(at, none);
+    }
+
+    /// The same, giving the units of the window that a told trimming marks (IsMarked, trim_runs.h), bit 0 for
+    /// `at`: for a walk that reports on them, which so needs no second look at the window.
+    [[nodiscard]] std::uint64_t LoadMarked(std::size_t at)
+    {
+        std::uint64_t marked = 0;
+        LoadAs<true>(at, marked);
+        return marked;
     }
 
     /// The first unit at or after `from` and in front of `limit` that `which` marks, or `limit`:
@@ -353,6 +364,37 @@ public:
     }
 
 private:
+    template <bool kMarked>
+    [[gnu::always_inline]] void LoadAs(std::size_t at, std::uint64_t& marked)
+    {
+        assert(at < text_.size());
+        base_ = at;
+        const auto classify = [&](const CharT* window) {
+            if constexpr (kMarked) {
+                ClassifyMarkedInto(kernel_, window, classes_, marked);
+            } else {
+                ClassifyInto(kernel_, window, classes_);
+            }
+        };
+        if (at + kWindowUnits <= loadable_) {
+            classify(units_ + at);
+            if (at + kWindowUnits > text_.size()) {
+                ClearPastEnd(at);
+                marked &= LowBits(text_.size() - at);
+            }
+            return;
+        }
+        // The text's last window, shifted: no bit stands past its end.
+        const std::size_t last = loadable_ - kWindowUnits;
+        classify(units_ + last);
+        const std::size_t shift = at - last;
+        classes_.special >>= shift;
+        classes_.ampersand >>= shift;
+        classes_.question >>= shift;
+        classes_.equals >>= shift;
+        marked >>= shift;
+    }
+
     // The window at `at` read past the end, where padding may hold anything: only the short texts' windows,
     // out of line so that the loads of the others stay inlined where they are asked for.
     [[gnu::noinline]] void ClearPastEnd(std::size_t at)
@@ -432,11 +474,5 @@ private:
     std::size_t base_ = npos / 2;
     Classes classes_;
 };
-
-/// The low `units` bits, for units < 64: LowBits(3) -> 0b111.
-constexpr std::uint64_t LowBits(std::size_t units)
-{
-    return (std::uint64_t{1} << units) - 1;
-}
 
 } // namespace morvane::scan

@@ -80,10 +80,11 @@ AnyLowered(typename V::Bytes bytes, std::index_sequence<i...> /*units*/)
     return Joined<V>(V::Eq(bytes, rules::kLoweredLetters[i])...);
 }
 
-// Adds the vector of units from `units` to the masks, at bit `shift`.
-template <typename V, typename CharT>
-[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void Add(Classes& classes, const CharT* units,
-                                                             std::size_t shift)
+// Adds the vector of units from `units` to the masks, at bit `shift`, and to `marked` the units a told
+// trimming marks where kMarked.
+template <typename V, bool kMarked, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void Add(Classes& classes, std::uint64_t& marked,
+                                                             const CharT* units, std::size_t shift)
 {
     const typename V::Bytes bytes = V::Load(units);
     const typename V::Matches ampersand = V::Eq(bytes, rules::kAmpersand);
@@ -95,17 +96,21 @@ template <typename V, typename CharT>
     classes.ampersand |= V::Bits(ampersand) << shift;
     classes.question |= V::Bits(question) << shift;
     classes.equals |= V::Bits(equals) << shift;
+    if constexpr (kMarked) {
+        marked |= V::Bits(MarkedOf<V, CharT>(bytes)) << shift;
+    }
 }
 
 // Each vector of a window written out: so it compiles as if written by
 // hand, which a loop over them does not quite.
-template <typename V, typename CharT, std::size_t... part>
+template <typename V, bool kMarked, typename CharT, std::size_t... part>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET Classes ClassesOf(const CharT* window,
+                                                                      std::uint64_t& marked,
                                                                       std::index_sequence<part...> /*parts*/)
 {
     static_assert(kWindowUnits % V::kUnits == 0);
     Classes classes;
-    (Add<V>(classes, window + part * V::kUnits, part * V::kUnits), ...);
+    (Add<V, kMarked>(classes, marked, window + part * V::kUnits, part * V::kUnits), ...);
     return classes;
 }
 
@@ -124,7 +129,17 @@ template <typename V, typename CharT, std::size_t... part>
 template <typename V, typename CharT>
 MORVANE_KERNEL_TARGET void ClassifyWindow(const CharT* window, Classes& masks)
 {
-    StoreApart(ClassesOf<V>(window, std::make_index_sequence<kWindowUnits / V::kUnits>{}), masks);
+    std::uint64_t none = 0;
+    StoreApart(ClassesOf<V, false>(window, none, std::make_index_sequence<kWindowUnits / V::kUnits>{}),
+               masks);
+}
+template <typename V, typename CharT>
+MORVANE_KERNEL_TARGET void ClassifyMarkedWindow(const CharT* window, Classes& masks, std::uint64_t& marked)
+{
+    std::uint64_t units = 0;
+    StoreApart(ClassesOf<V, true>(window, units, std::make_index_sequence<kWindowUnits / V::kUnits>{}),
+               masks);
+    marked = units;
 }
 
 // The LFs of whole windows of bytes, each read in place.
@@ -183,12 +198,12 @@ constexpr Kernel KernelOf()
     return {V::kName,
             &ClassifyWindow<V, char>,
             &ClassifyWindow<V, char16_t>,
+            &ClassifyMarkedWindow<V, char>,
+            &ClassifyMarkedWindow<V, char16_t>,
             &TrimByWindows<V, char>,
             &TrimByWindows<V, char16_t>,
             &TrimByWindowsTold<V, char>,
             &TrimByWindowsTold<V, char16_t>,
-            &MarkedWindow<V, char>,
-            &MarkedWindow<V, char16_t>,
             &LineFeedsOf<V>,
             &LoweredWindow<V, char>,
             &LoweredWindow<V, char16_t>,

@@ -101,6 +101,17 @@ std::uint64_t MarkedPortable(const CharT* window)
     return marked;
 }
 
+void BytesMarkedInto(const char* window, Classes& masks, std::uint64_t& marked)
+{
+    masks = Bytes(window);
+    marked = MarkedPortable(window);
+}
+void Utf16MarkedInto(const char16_t* window, Classes& masks, std::uint64_t& marked)
+{
+    masks = Utf16(window);
+    marked = MarkedPortable(window);
+}
+
 char* TrimBytes(const char* text, std::size_t from, std::size_t size, char* out, bool& anySurvivor)
 {
     return TrimLaterPortable(text, from, size, out, anySurvivor);
@@ -159,12 +170,12 @@ std::size_t FirstMarkedPortable(const CharT* text, std::size_t from, std::size_t
 const Kernel kPortable{"portable",
                        &BytesInto,
                        &Utf16Into,
+                       &BytesMarkedInto,
+                       &Utf16MarkedInto,
                        &TrimBytes,
                        &TrimUtf16,
                        &TrimBytesTold,
                        &TrimUtf16Told,
-                       &MarkedPortable<char>,
-                       &MarkedPortable<char16_t>,
                        &LineFeeds,
                        &LoweredPortable<char>,
                        &LoweredPortable<char16_t>,

@@ -123,6 +123,17 @@ struct TwoMasksMarked {
     std::uint64_t marked = 0;
 };
 
+// The units of `bytes`, loaded from units of CharT, that IsMarked gives.
+template <typename V, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET typename V::Matches MarkedOf(typename V::Bytes bytes)
+{
+    const typename V::Matches marked = V::Or(V::Eq(bytes, rules::kFragment), V::Eq(bytes, rules::kLineFeed));
+    if constexpr (sizeof(CharT) == 2) {
+        return V::Or(marked, V::Eq(bytes, kSaturated));
+    }
+    return marked;
+}
+
 // The same with the units marked for the notes.
 template <typename V, typename CharT>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void AddMarked(TwoMasksMarked& masks, const CharT* units,
@@ -131,11 +142,7 @@ template <typename V, typename CharT>
     const typename V::Bytes bytes = V::Load(units);
     masks.two.ampersand |= V::Bits(V::Eq(bytes, rules::kAmpersand)) << shift;
     masks.two.equals |= V::Bits(V::Eq(bytes, rules::kEquals)) << shift;
-    typename V::Matches marked = V::Or(V::Eq(bytes, rules::kFragment), V::Eq(bytes, rules::kLineFeed));
-    if constexpr (sizeof(CharT) == 2) {
-        marked = V::Or(marked, V::Eq(bytes, kSaturated));
-    }
-    masks.marked |= V::Bits(marked) << shift;
+    masks.marked |= V::Bits(MarkedOf<V, CharT>(bytes)) << shift;
 }
 
 // What trimming reads of the 64 units from `window`, with the marked units when kTold.
@@ -155,13 +162,6 @@ template <typename V, bool kTold, typename CharT>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET TwoMasksMarked MasksOf(const CharT* window)
 {
     return MasksOf<V, kTold>(window, std::make_index_sequence<kWindowUnits / V::kUnits>{});
-}
-
-// Only the units marked, of the 64 from `window`.
-template <typename V, typename CharT>
-MORVANE_KERNEL_TARGET std::uint64_t MarkedWindow(const CharT* window)
-{
-    return MasksOf<V, true>(window).marked;
 }
 
 // The same for a run that may be empty, at least one step: a step copied
@@ -232,25 +232,14 @@ TrimFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base, std
     }
 }
 
-// The arguments behind the first, trimmed with the two masks computed here,
-// window by window. The last window of a text at least a window long is the
-// one that ends with it, its masks shifted past the units already walked;
-// of a shorter text it is read from a copy padded with NUL.
-// `counter`, where kTold, is shown each window.
+// The last window of the arguments behind the first: of a text at least a window long, the one that ends
+// with it, its masks shifted past the units already walked; of a shorter text, read from a copy padded with
+// NUL. Then the last run. `counter`, where kTold, is shown the window and given the counts.
 template <typename V, bool kTold, typename CharT>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
-TrimWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor,
-            ToldCounter* counter)
+TrimLastWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::size_t size, CharT* out,
+               bool& anySurvivor, ToldCounter* counter)
 {
-    TrimRuns<CharT> runs(text, from, size, anySurvivor);
-    Run run;
-    std::size_t base = from + 1;
-    // A run ends inside its window, so a step past its end stays in the text. The told loops' set-up
-    // (their compares' constants) is skipped where no full window fits, as in most addresses.
-    if (!kTold || base + kWindowUnits <= size) {
-        out = TrimFullWindows<V, false, kTold>(runs, text, base, size, kStep<V, CharT>, out, counter);
-        out = TrimFullWindows<V, true, kTold>(runs, text, base, size, 0, out, counter);
-    }
     if (base < size) {
         TwoMasksMarked masks;
         if (size >= kWindowUnits) {
@@ -275,11 +264,39 @@ TrimWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out, b
     if constexpr (kTold) {
         counter->Flush(runs);
     }
+    Run run;
     if (runs.Last(run)) {
         out = CopyRun<V>(out, text + run.from, run.length, size - run.from);
     }
     anySurvivor = runs.AnySurvivor();
     return out;
+}
+
+// The same where no full window fits behind the first argument, as in most addresses: out of line, so that
+// the full windows' loops and their set-up (the compares' constants) cost such a text nothing.
+template <typename V, typename CharT>
+[[gnu::noinline]] MORVANE_KERNEL_TARGET CharT* TrimShortTold(const CharT* text, std::size_t from,
+                                                             std::size_t size, CharT* out, bool& anySurvivor,
+                                                             WindowsTold& told)
+{
+    ToldCounter counter(told);
+    TrimRuns<CharT> runs(text, from, size, anySurvivor);
+    return TrimLastWindow<V, true>(runs, text, from + 1, size, out, anySurvivor, &counter);
+}
+
+// The arguments behind the first, trimmed with the two masks computed here,
+// window by window. `counter`, where kTold, is shown each window.
+template <typename V, bool kTold, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
+TrimWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out, bool& anySurvivor,
+            ToldCounter* counter)
+{
+    TrimRuns<CharT> runs(text, from, size, anySurvivor);
+    std::size_t base = from + 1;
+    // A run ends inside its window, so a step past its end stays in the text.
+    out = TrimFullWindows<V, false, kTold>(runs, text, base, size, kStep<V, CharT>, out, counter);
+    out = TrimFullWindows<V, true, kTold>(runs, text, base, size, 0, out, counter);
+    return TrimLastWindow<V, kTold>(runs, text, base, size, out, anySurvivor, counter);
 }
 template <typename V, typename CharT>
 MORVANE_KERNEL_TARGET CharT* TrimByWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out,
@@ -291,6 +308,9 @@ template <typename V, typename CharT>
 MORVANE_KERNEL_TARGET CharT* TrimByWindowsTold(const CharT* text, std::size_t from, std::size_t size,
                                                CharT* out, bool& anySurvivor, WindowsTold& told)
 {
+    if (from + 1 + kWindowUnits > size) {
+        return TrimShortTold<V>(text, from, size, out, anySurvivor, told);
+    }
     ToldCounter counter(told);
     return TrimWindows<V, true>(text, from, size, out, anySurvivor, &counter);
 }

@@ -29,6 +29,16 @@ public:
     {
     }
 
+    // The text before the walk reads it. Where the units looked at in front of the first argument lie in
+    // its first window, or most of them do, the marks of that window come with its masks.
+    void Start(scan::Scanner<CharT>& text)
+    {
+        if (kMode == Mode::TrimOnly || text.Size() < scan::kWindowUnits) {
+            firstMarked_ = text.Size() != 0 ? text.LoadMarked(0) : 0;
+            firstLoaded_ = true;
+        }
+    }
+
     void Query(scan::Scanner<CharT>& text, std::size_t question)
     {
         text_ = &text;
@@ -227,17 +237,19 @@ private:
     scan::Scanner<CharT>* text_ = nullptr;
     Report& report_;
 
-    std::size_t question_ = 0;     // the "?" that starts the query
-    std::size_t last_ = 0;         // the number of the last argument
-    bool endSurvives_ = false;     // whether the input's last unit is in the result
-    std::size_t queryEnd_ = npos;  // where a "?" ended the query of the path form
-    std::size_t fragment_ = npos;  // the "#" that starts the fragment, behind the "?"
-    std::size_t lostValue_ = npos; // the note on the first value cut short by a second "="
-    std::size_t withValue_ = npos; // the note on the first argument dropped with a value
-    std::size_t lowerCase_ = npos; // the note on the first lower-case escape kept
-    std::size_t lineEnd_ = npos;   // the first unit that ends a line
-    bool hashSought_ = false;      // whether trimming's loop may still find the first "#"
-    bool lineEndSought_ = false;   // and the first line end
+    std::size_t question_ = 0;      // the "?" that starts the query
+    std::size_t last_ = 0;          // the number of the last argument
+    bool endSurvives_ = false;      // whether the input's last unit is in the result
+    std::size_t queryEnd_ = npos;   // where a "?" ended the query of the path form
+    std::size_t fragment_ = npos;   // the "#" that starts the fragment, behind the "?"
+    std::size_t lostValue_ = npos;  // the note on the first value cut short by a second "="
+    std::size_t withValue_ = npos;  // the note on the first argument dropped with a value
+    std::size_t lowerCase_ = npos;  // the note on the first lower-case escape kept
+    std::size_t lineEnd_ = npos;    // the first unit that ends a line
+    std::uint64_t firstMarked_ = 0; // the marks of the first window, where it was loaded with them
+    bool firstLoaded_ = false;
+    bool hashSought_ = false;    // whether trimming's loop may still find the first "#"
+    bool lineEndSought_ = false; // and the first line end
 
     // The units of the window at `source` from which a lowered letter of the table stands within a
     // match's length: where an escape in lower case may start.
@@ -261,40 +273,33 @@ private:
         }
     }
 
-    // The first "#" and line end in front of `end`, marked by the kernel as trimming's loop marks them
-    // behind it, if it runs: the units up to `end` through the kernel's loop, which stops at each mark,
-    // where they hold a window; else the first window's marks, of a copy padded with NUL where the input
-    // is shorter than a window.
+    // The first "#" and line end in front of `end`, marked as trimming's loop marks them behind it, if it
+    // runs: those of the first window where its marks came with its masks, then the units up to `end`
+    // through the kernel's loop, which stops at each mark.
     [[gnu::always_inline]] void LookInFront(std::size_t end)
     {
         hashSought_ = true;
         lineEndSought_ = true;
-        if (end >= scan::kWindowUnits) {
-            for (std::size_t at = scan::FirstMarked(kernel_, input_.data(), 0, end); at < end && Marking();
+        std::size_t from = 0;
+        if (firstLoaded_) {
+            const std::uint64_t inFirst =
+                end >= scan::kWindowUnits ? firstMarked_ : firstMarked_ & scan::LowBits(end);
+            for (std::uint64_t marked = inFirst; marked != 0 && Marking(); marked &= marked - 1) {
+                Marked(static_cast<std::size_t>(std::countr_zero(marked)));
+            }
+            from = scan::kWindowUnits;
+        }
+        if (end > from && Marking()) {
+            // A text that holds a window at least: a shorter one's first window was loaded.
+            for (std::size_t at = scan::FirstMarked(kernel_, input_.data(), from, end); at < end && Marking();
                  at = scan::FirstMarked(kernel_, input_.data(), at + 1, end)) {
                 Marked(at);
-            }
-        } else {
-            for (std::uint64_t marked = MarkedFirstWindow() & scan::LowBits(end); marked != 0 && Marking();
-                 marked &= marked - 1) {
-                Marked(static_cast<std::size_t>(std::countr_zero(marked)));
             }
         }
         if (end == input_.size()) {
             hashSought_ = false;
             lineEndSought_ = false;
         }
-    }
-
-    // The marks of the input's first window; those of the units behind a shorter input are clear.
-    [[nodiscard]] std::uint64_t MarkedFirstWindow() const
-    {
-        if (input_.size() >= scan::kWindowUnits) {
-            return scan::Marked(kernel_, input_.data());
-        }
-        CharT padded[scan::kWindowUnits] = {};
-        std::memcpy(padded, input_.data(), input_.size() * sizeof(CharT));
-        return scan::Marked(kernel_, static_cast<const CharT*>(padded));
     }
 
     // What is still looked for, searched for from `from` on.

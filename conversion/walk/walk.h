@@ -40,6 +40,7 @@ template <typename CharT, typename Observer>
                                              Observer& seen, std::size_t readablePast)
 {
     scan::Scanner<CharT> text(kernel, input, readablePast);
+    seen.Start(text);
     std::size_t question = 0;
     if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
         return *none;
@@ -116,6 +117,7 @@ PathForm(const scan::Kernel& kernel, View<CharT> input, Place& place, Observer& 
          std::size_t readablePast = 0)
 {
     scan::Scanner<CharT> text(kernel, input, readablePast);
+    seen.Start(text);
     std::size_t question = 0;
     if (const auto none = query::FindQuery(text, query::Reading::Input, question)) {
         return *none;
