@@ -2,7 +2,8 @@
 // ratios to baselines measured in the same run: copying the same text, and
 // the step-by-step form of the rules. The processor switches between speed
 // states, so cases run interleaved, several times each, and the ratios are
-// of medians.
+// of medians; Explain's to Convert's is taken from the two run in alternate
+// batches, side by side.
 #include "step_by_step.h"
 #include "walk/internal.h"
 #include <morvane/conversion.h>
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
@@ -187,6 +189,59 @@ void Explain(benchmark::State& state, const Text& input, morvane::Mode mode)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * sizeof(char16_t)));
 }
 
+// The median of a list, or 0 when it is empty.
+double MedianOf(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Explain's time over Convert's, the two run in alternate batches of a few microseconds, each batch first in
+// turn: the counter "ratio" is the median of the batches' ratios. A processor that changes speed between
+// repetitions, or within one, then slows both sides of a ratio alike.
+void ExplainOverConvert(benchmark::State& state, const Text& input, morvane::Mode mode)
+{
+    using Clock = std::chrono::steady_clock;
+    // Batches of about this many units, so that a short input's outlasts the clock's own cost.
+    constexpr std::size_t kBatchUnits = 4096;
+    const std::size_t calls = std::max<std::size_t>(1, kBatchUnits / std::max<std::size_t>(input.size(), 1));
+    const auto timed = [&](auto call) {
+        const auto start = Clock::now();
+        for (std::size_t k = 0; k < calls; ++k) {
+            call();
+        }
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    const auto convert = [&] {
+        auto path = morvane::Convert(input, mode);
+        benchmark::DoNotOptimize(path);
+    };
+    const auto explain = [&] {
+        auto explained = morvane::Explain(input, mode);
+        benchmark::DoNotOptimize(explained);
+    };
+    std::vector<double> ratios;
+    bool convertFirst = true;
+    for (auto _ : state) {
+        double converting = 0;
+        double explaining = 0;
+        if (convertFirst) {
+            converting = timed(convert);
+            explaining = timed(explain);
+        } else {
+            explaining = timed(explain);
+            converting = timed(convert);
+        }
+        convertFirst = !convertFirst;
+        ratios.push_back(explaining / converting);
+    }
+    state.counters["ratio"] = MedianOf(std::move(ratios));
+}
+
 void StepByStep(benchmark::State& state, const Text& input)
 {
     for (auto _ : state) {
@@ -224,6 +279,7 @@ void Memcpy(benchmark::State& state, const Text& input)
 class Collector : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, std::vector<double>> ratios; // each repetition's counter "ratio", by case
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -232,6 +288,9 @@ public:
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 seconds[run.run_name.str()].push_back(run.real_accumulated_time /
                                                       static_cast<double>(run.iterations));
+                if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end()) {
+                    ratios[run.run_name.str()].push_back(ratio->second.value);
+                }
             }
             if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) {
                 shown.push_back(run);
@@ -241,28 +300,24 @@ public:
     }
 
     /// The median time of a case, or 0 when it did not run.
-    [[nodiscard]] double Median(const std::string& name) const
+    [[nodiscard]] double Median(const std::string& name) const { return MedianIn(seconds, name); }
+    /// The median of a paired case's ratios, or 0 when it did not run.
+    [[nodiscard]] double MedianRatio(const std::string& name) const { return MedianIn(ratios, name); }
+
+private:
+    static double MedianIn(const std::map<std::string, std::vector<double>>& values, const std::string& name)
     {
-        const auto found = seconds.find(name);
-        if (found == seconds.end() || found->second.empty()) {
-            return 0;
-        }
-        std::vector<double> times = found->second;
-        std::sort(times.begin(), times.end());
-        const std::size_t n = times.size();
-        return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+        const auto found = values.find(name);
+        return found == values.end() ? 0 : MedianOf(found->second);
     }
 };
 
-void PrintRatio(const Collector& collector, const std::string& what, const std::string& numerator,
-                const std::string& denominator, const char* comparison, double target)
+// A ratio and its target (none where it is 0).
+void PrintRatio(const std::string& what, double ratio, const char* comparison, double target)
 {
-    const double top = collector.Median(numerator);
-    const double bottom = collector.Median(denominator);
-    if (top == 0 || bottom == 0) {
+    if (ratio == 0) {
         return;
     }
-    const double ratio = top / bottom;
     if (target == 0) {
         std::printf("%-50s %10.3f\n", what.c_str(), ratio);
         return;
@@ -270,6 +325,15 @@ void PrintRatio(const Collector& collector, const std::string& what, const std::
     const bool met = comparison[0] == '<' ? ratio <= target : ratio >= target;
     std::printf("%-50s %10.3f   target %s %g   %s\n", what.c_str(), ratio, comparison, target,
                 met ? "met" : "MISSED");
+}
+
+// The ratio of two cases' medians and its target.
+void PrintRatio(const Collector& collector, const std::string& what, const std::string& numerator,
+                const std::string& denominator, const char* comparison, double target)
+{
+    const double top = collector.Median(numerator);
+    const double bottom = collector.Median(denominator);
+    PrintRatio(what, top == 0 || bottom == 0 ? 0 : top / bottom, comparison, target);
 }
 
 } // namespace
@@ -291,6 +355,16 @@ BENCHMARK_CAPTURE(Explain, dense_8MiB, Dense8MiB(), morvane::Mode::PathForm)->Un
 BENCHMARK_CAPTURE(Convert, dense_8MiB_trim, Dense8MiB(), morvane::Mode::TrimOnly)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Explain, dense_8MiB_trim, Dense8MiB(), morvane::Mode::TrimOnly)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ExplainOverConvert, typical, kTypical, morvane::Mode::PathForm);
+BENCHMARK_CAPTURE(ExplainOverConvert, typical_trim, kTypical, morvane::Mode::TrimOnly);
+BENCHMARK_CAPTURE(ExplainOverConvert, dense_1MiB, Dense1MiB(), morvane::Mode::PathForm)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ExplainOverConvert, dense_1MiB_trim, Dense1MiB(), morvane::Mode::TrimOnly)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ExplainOverConvert, dense_8MiB, Dense8MiB(), morvane::Mode::PathForm)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ExplainOverConvert, dense_8MiB_trim, Dense8MiB(), morvane::Mode::TrimOnly)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BothStages, typical_bytes, kTypicalBytes);
 BENCHMARK_CAPTURE(CopyToNewString, typical_bytes, kTypicalBytes);
@@ -395,19 +469,37 @@ int main(int argc, char** argv)
         {"bracket keys, padded, into memory / copying it", "BothStagesPaddedInto/bracket_keys",
          "CopyToNewString/bracket_keys", "<=", 5},
         {"dense 8 MiB / dense 1 MiB", "BothStages/dense_8MiB", "BothStages/dense_1MiB", "<=", 9},
-        // What the window runs: the same walk with its report recorded.
-        {"typical address, Explain / Convert", "Explain/typical", "Convert/typical", "<=", 1.3},
-        {"typical address, trim-only, Explain / Convert", "Explain/typical_trim", "Convert/typical_trim",
-         "<=", 1.3},
-        {"dense 1 MiB, Explain / Convert", "Explain/dense_1MiB", "Convert/dense_1MiB", "<=", 1.3},
+        // What the window runs, the same walk with its report recorded; the targets are on the same ratios
+        // paired, below.
+        {"typical address, Explain / Convert", "Explain/typical", "Convert/typical", "", 0},
+        {"typical address, trim-only, Explain / Convert", "Explain/typical_trim", "Convert/typical_trim", "",
+         0},
+        {"dense 1 MiB, Explain / Convert", "Explain/dense_1MiB", "Convert/dense_1MiB", "", 0},
         {"dense 1 MiB, trim-only, Explain / Convert", "Explain/dense_1MiB_trim", "Convert/dense_1MiB_trim",
-         "<=", 1.3},
-        {"dense 8 MiB, Explain / Convert", "Explain/dense_8MiB", "Convert/dense_8MiB", "<=", 1.3},
+         "", 0},
+        {"dense 8 MiB, Explain / Convert", "Explain/dense_8MiB", "Convert/dense_8MiB", "", 0},
         {"dense 8 MiB, trim-only, Explain / Convert", "Explain/dense_8MiB_trim", "Convert/dense_8MiB_trim",
-         "<=", 1.3},
+         "", 0},
     };
     for (const Ratio& ratio : kRatios) {
         PrintRatio(collector, ratio.what, ratio.numerator, ratio.denominator, ratio.comparison, ratio.target);
+    }
+    // The same, run in alternate batches.
+    struct Paired {
+        const char* what;
+        const char* name;
+    };
+    static const Paired kPaired[] = {
+        {"typical address, Explain / Convert, paired", "typical"},
+        {"typical address, trim-only, Explain / Convert, paired", "typical_trim"},
+        {"dense 1 MiB, Explain / Convert, paired", "dense_1MiB"},
+        {"dense 1 MiB, trim-only, Explain / Convert, paired", "dense_1MiB_trim"},
+        {"dense 8 MiB, Explain / Convert, paired", "dense_8MiB"},
+        {"dense 8 MiB, trim-only, Explain / Convert, paired", "dense_8MiB_trim"},
+    };
+    for (const Paired& paired : kPaired) {
+        PrintRatio(paired.what, collector.MedianRatio(std::string("ExplainOverConvert/") + paired.name),
+                   "<=", 1.3);
     }
     for (const std::string& name : kernelNames) {
         // The wider target holds where AVX-512 is there to reach it.
