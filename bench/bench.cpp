@@ -200,46 +200,90 @@ double MedianOf(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Explain's time over Convert's, the two run in alternate batches of a few microseconds, each batch first in
-// turn: the counter "ratio" is the median of the batches' ratios. A processor that changes speed between
-// repetitions, or within one, then slows both sides of a ratio alike.
-void ExplainOverConvert(benchmark::State& state, const Text& input, morvane::Mode mode)
+// The time of `measured` over that of `base` on an input of `units`, the two run in alternate batches of a
+// few microseconds, each batch first in turn: the counter "ratio" is the median of the batches' ratios. A
+// processor that changes speed between repetitions, or within one, then slows both sides of a ratio alike.
+template <typename Measured, typename Base>
+void Paired(benchmark::State& state, std::size_t units, Measured measured, Base base)
 {
     using Clock = std::chrono::steady_clock;
     // Batches of about this many units, so that a short input's outlasts the clock's own cost.
     constexpr std::size_t kBatchUnits = 4096;
-    const std::size_t calls = std::max<std::size_t>(1, kBatchUnits / std::max<std::size_t>(input.size(), 1));
-    const auto timed = [&](auto call) {
+    const std::size_t calls = std::max<std::size_t>(1, kBatchUnits / std::max<std::size_t>(units, 1));
+    const auto timed = [&](auto& call) {
         const auto start = Clock::now();
         for (std::size_t k = 0; k < calls; ++k) {
             call();
         }
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    const auto convert = [&] {
-        auto path = morvane::Convert(input, mode);
-        benchmark::DoNotOptimize(path);
-    };
-    const auto explain = [&] {
-        auto explained = morvane::Explain(input, mode);
-        benchmark::DoNotOptimize(explained);
-    };
     std::vector<double> ratios;
-    bool convertFirst = true;
+    bool baseFirst = true;
     for (auto _ : state) {
-        double converting = 0;
-        double explaining = 0;
-        if (convertFirst) {
-            converting = timed(convert);
-            explaining = timed(explain);
+        double baseTime = 0;
+        double measuredTime = 0;
+        if (baseFirst) {
+            baseTime = timed(base);
+            measuredTime = timed(measured);
         } else {
-            explaining = timed(explain);
-            converting = timed(convert);
+            measuredTime = timed(measured);
+            baseTime = timed(base);
         }
-        convertFirst = !convertFirst;
-        ratios.push_back(explaining / converting);
+        baseFirst = !baseFirst;
+        ratios.push_back(measuredTime / baseTime);
     }
     state.counters["ratio"] = MedianOf(std::move(ratios));
+}
+
+// Explain over Convert.
+void ExplainOverConvert(benchmark::State& state, const Text& input, morvane::Mode mode)
+{
+    Paired(
+        state, input.size(),
+        [&] {
+            auto explained = morvane::Explain(input, mode);
+            benchmark::DoNotOptimize(explained);
+        },
+        [&] {
+            auto path = morvane::Convert(input, mode);
+            benchmark::DoNotOptimize(path);
+        });
+}
+
+// Both stages, appended to a reused string or written into memory sized once, over copying the input into a
+// new string.
+template <typename CharT>
+void Copied(const std::basic_string<CharT>& input)
+{
+    std::basic_string<CharT> copy(input);
+    benchmark::DoNotOptimize(copy);
+}
+template <typename CharT>
+void AppendedOverCopy(benchmark::State& state, const std::basic_string<CharT>& input)
+{
+    std::basic_string<CharT> out;
+    Paired(
+        state, input.size(),
+        [&] {
+            out.clear();
+            auto appended = morvane::AppendConverted(input, morvane::Mode::PathForm, out);
+            benchmark::DoNotOptimize(appended);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] { Copied(input); });
+}
+template <typename CharT>
+void IntoOverCopy(benchmark::State& state, const std::basic_string<CharT>& input)
+{
+    std::vector<CharT> out(morvane::ConvertedBound(input.size(), morvane::Mode::PathForm));
+    Paired(
+        state, input.size(),
+        [&] {
+            auto written = morvane::ConvertInto(input, morvane::Mode::PathForm, out.data());
+            benchmark::DoNotOptimize(written);
+            benchmark::ClobberMemory();
+        },
+        [&] { Copied(input); });
 }
 
 void StepByStep(benchmark::State& state, const Text& input)
@@ -366,6 +410,12 @@ BENCHMARK_CAPTURE(ExplainOverConvert, dense_8MiB, Dense8MiB(), morvane::Mode::Pa
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ExplainOverConvert, dense_8MiB_trim, Dense8MiB(), morvane::Mode::TrimOnly)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AppendedOverCopy, typical, kTypical);
+BENCHMARK_CAPTURE(AppendedOverCopy, typical_bytes, kTypicalBytes);
+BENCHMARK_CAPTURE(AppendedOverCopy, bracket_keys, kBracketKeys);
+BENCHMARK_CAPTURE(IntoOverCopy, typical, kTypical);
+BENCHMARK_CAPTURE(IntoOverCopy, typical_bytes, kTypicalBytes);
+BENCHMARK_CAPTURE(IntoOverCopy, bracket_keys, kBracketKeys);
 BENCHMARK_CAPTURE(BothStages, typical_bytes, kTypicalBytes);
 BENCHMARK_CAPTURE(CopyToNewString, typical_bytes, kTypicalBytes);
 BENCHMARK_CAPTURE(BothStages, bracket_keys, kBracketKeys);
@@ -470,7 +520,7 @@ int main(int argc, char** argv)
          "CopyToNewString/bracket_keys", "<=", 5},
         {"dense 8 MiB / dense 1 MiB", "BothStages/dense_8MiB", "BothStages/dense_1MiB", "<=", 9},
         // What the window runs, the same walk with its report recorded; the targets are on the same ratios
-        // paired, below.
+        // run side by side, below.
         {"typical address, Explain / Convert", "Explain/typical", "Convert/typical", "", 0},
         {"typical address, trim-only, Explain / Convert", "Explain/typical_trim", "Convert/typical_trim", "",
          0},
@@ -484,22 +534,29 @@ int main(int argc, char** argv)
     for (const Ratio& ratio : kRatios) {
         PrintRatio(collector, ratio.what, ratio.numerator, ratio.denominator, ratio.comparison, ratio.target);
     }
-    // The same, run in alternate batches.
-    struct Paired {
+    // Some of the same, and Explain against Convert, run side by side.
+    std::printf("\nRatios run side by side, in alternate batches:\n");
+    struct PairedRatio {
         const char* what;
         const char* name;
+        double target;
     };
-    static const Paired kPaired[] = {
-        {"typical address, Explain / Convert, paired", "typical"},
-        {"typical address, trim-only, Explain / Convert, paired", "typical_trim"},
-        {"dense 1 MiB, Explain / Convert, paired", "dense_1MiB"},
-        {"dense 1 MiB, trim-only, Explain / Convert, paired", "dense_1MiB_trim"},
-        {"dense 8 MiB, Explain / Convert, paired", "dense_8MiB"},
-        {"dense 8 MiB, trim-only, Explain / Convert, paired", "dense_8MiB_trim"},
+    static const PairedRatio kPaired[] = {
+        {"typical address, appending / copying it", "AppendedOverCopy/typical", 4},
+        {"typical address as bytes, appending / copying it", "AppendedOverCopy/typical_bytes", 4},
+        {"bracket keys, appending / copying it", "AppendedOverCopy/bracket_keys", 5},
+        {"typical address, into memory / copying it", "IntoOverCopy/typical", 4},
+        {"typical address as bytes, into memory / copying it", "IntoOverCopy/typical_bytes", 4},
+        {"bracket keys, into memory / copying it", "IntoOverCopy/bracket_keys", 5},
+        {"typical address, Explain / Convert", "ExplainOverConvert/typical", 1.3},
+        {"typical address, trim-only, Explain / Convert", "ExplainOverConvert/typical_trim", 1.3},
+        {"dense 1 MiB, Explain / Convert", "ExplainOverConvert/dense_1MiB", 1.3},
+        {"dense 1 MiB, trim-only, Explain / Convert", "ExplainOverConvert/dense_1MiB_trim", 1.3},
+        {"dense 8 MiB, Explain / Convert", "ExplainOverConvert/dense_8MiB", 1.3},
+        {"dense 8 MiB, trim-only, Explain / Convert", "ExplainOverConvert/dense_8MiB_trim", 1.3},
     };
-    for (const Paired& paired : kPaired) {
-        PrintRatio(paired.what, collector.MedianRatio(std::string("ExplainOverConvert/") + paired.name),
-                   "<=", 1.3);
+    for (const PairedRatio& paired : kPaired) {
+        PrintRatio(paired.what, collector.MedianRatio(paired.name), "<=", paired.target);
     }
     for (const std::string& name : kernelNames) {
         // The wider target holds where AVX-512 is there to reach it.
