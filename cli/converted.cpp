@@ -26,6 +26,11 @@ void Batch::Say(std::size_t number, std::string_view text)
     texts.append(text);
     messages.push_back({number, texts.size()});
 }
+void Batch::Say(std::size_t number, std::string_view lead, std::string_view text)
+{
+    texts.append(lead);
+    Say(number, text);
+}
 
 void Batch::Clear(std::size_t blockSize)
 {
@@ -61,7 +66,7 @@ void SayNoResult(std::string_view input, std::size_t number, const Failure& fail
     if (settings.keep) {
         out.results.Append(input);
     } else {
-        out.Say(number, "no result: " + Describe(failure, input));
+        out.Say(number, "no result: ", Describe(failure, input));
         out.someWithoutResult = true;
     }
 }
@@ -79,7 +84,7 @@ void ConvertInput(std::string_view input, std::size_t number, const Settings& se
         }
         // Without a result, the notes tell why every argument was dropped.
         for (const Note& note : explained.report.notes) {
-            out.Say(number, "note: " + Describe(note, input));
+            out.Say(number, "note: ", Describe(note, input));
         }
         return;
     }

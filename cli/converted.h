@@ -47,6 +47,8 @@ struct Batch {
 
     /// Adds a message about input `number`: Say(2, "no result: ...").
     void Say(std::size_t number, std::string_view text);
+    /// The same in two parts, joined where the message is kept: Say(2, "no result: ", sentence).
+    void Say(std::size_t number, std::string_view lead, std::string_view text);
     /// Empties it for the next inputs, keeping the memory unless a huge line left a lot.
     void Clear(std::size_t blockSize);
     /// Where it ends now: a results of "a\n" -> Mark{.results = 2, ...}.

@@ -9,7 +9,7 @@
 #include <morvane/conversion.h>
 
 #include <algorithm>
-#include <iterator>
+#include <cstddef>
 #include <string>
 
 namespace morvane::detail {
@@ -25,8 +25,10 @@ public:
 
     Sentence& operator<<(std::string_view ascii)
     {
-        std::transform(ascii.begin(), ascii.end(), std::back_inserter(text_),
-                       [](char unit) { return static_cast<CharT>(unit); });
+        // Made long enough at once: a unit at a time, the text grew through several allocations.
+        const std::size_t at = text_.size();
+        text_.resize(at + ascii.size());
+        std::copy(ascii.begin(), ascii.end(), text_.begin() + static_cast<std::ptrdiff_t>(at));
         return *this;
     }
     Sentence& operator<<(std::size_t number) { return *this << std::string_view(std::to_string(number)); }

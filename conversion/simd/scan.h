@@ -110,9 +110,9 @@ struct Kernel {
     std::size_t (*firstMarkedUtf16)(const char16_t* text, std::size_t from, std::size_t size);
     // The first stage of a text of bytes readable `readable` >= size units from its start, its first argument
     // trimmed as a later one, where the windows in front of its first "&" behind the "?" show that nothing
-    // else applies (trim_loop.h); nullptr where they do not, and in the portable kernel.
-    char* (*trimQueryBytes)(const char* text, std::size_t size, std::size_t readable, char* out,
-                            bool& anySurvivor);
+    // else applies (trim_loop.h); nullptr where they do not or no argument survives, and in the portable
+    // kernel.
+    char* (*trimQueryBytes)(const char* text, std::size_t size, std::size_t readable, char* out);
 };
 
 // Always compiled, whatever the processor: the reference the others are held to.

@@ -353,10 +353,10 @@ QueryMasksAt(const char* text, std::size_t base, std::size_t size, std::size_t r
 // trimmed as a later one: a "?" stands in front of every "&", and no second "?" in front of the first
 // "&" behind it, so that the first argument differs from a later one only in losing no "&". The "?"
 // then ends the address part as an "&" ends an argument, and the loop copies the units behind it as
-// behind an "&" with no survivor in front. nullptr where that does not hold.
+// behind an "&" with no survivor in front. nullptr where that does not hold, and where no argument
+// survives: the caller's walk then tells why, and its calls keep no flag in memory.
 template <typename V>
-MORVANE_KERNEL_TARGET char* TrimQuery(const char* text, std::size_t size, std::size_t readable, char* out,
-                                      bool& anySurvivor)
+MORVANE_KERNEL_TARGET char* TrimQuery(const char* text, std::size_t size, std::size_t readable, char* out)
 {
     QueryMasks masks;
     std::size_t base = 0;
@@ -394,8 +394,9 @@ MORVANE_KERNEL_TARGET char* TrimQuery(const char* text, std::size_t size, std::s
         behind = ~std::uint64_t{0};
     }
     std::memcpy(out, text, question + 1);
-    anySurvivor = false;
-    return TrimWindows<V, false>(text, question, size, out + question + 1, anySurvivor, nullptr);
+    bool anySurvivor = false;
+    char* const end = TrimWindows<V, false>(text, question, size, out + question + 1, anySurvivor, nullptr);
+    return anySurvivor ? end : nullptr;
 }
 
 } // namespace

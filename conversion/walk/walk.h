@@ -25,10 +25,9 @@ TrimPlainQuery(const scan::Kernel& kernel, std::string_view input, char* out, st
     if (kernel.trimQueryBytes == nullptr) {
         return std::nullopt;
     }
-    bool anySurvivor = false;
     const char* const end =
-        kernel.trimQueryBytes(input.data(), input.size(), input.size() + readablePast, out, anySurvivor);
-    if (end == nullptr || !anySurvivor) {
+        kernel.trimQueryBytes(input.data(), input.size(), input.size() + readablePast, out);
+    if (end == nullptr) {
         return std::nullopt;
     }
     return static_cast<std::size_t>(end - out);
