@@ -210,7 +210,7 @@ void Paired(benchmark::State& state, std::size_t units, Measured measured, Base 
     // Batches of about this many units, so that a short input's outlasts the clock's own cost.
     constexpr std::size_t kBatchUnits = 4096;
     const std::size_t calls = std::max<std::size_t>(1, kBatchUnits / std::max<std::size_t>(units, 1));
-    const auto timed = [&](auto& call) {
+    const auto timed = [&](const auto& call) {
         const auto start = Clock::now();
         for (std::size_t k = 0; k < calls; ++k) {
             call();
