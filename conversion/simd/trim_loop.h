@@ -393,9 +393,10 @@ MORVANE_KERNEL_TARGET char* TrimQuery(const char* text, std::size_t size, std::s
         }
         behind = ~std::uint64_t{0};
     }
-    std::memcpy(out, text, question + 1);
+    // The address part and its "?", copied as any run is: with no call where the memory goes on.
+    char* const query = CopyRun<V>(out, text, question + 1, readable);
     bool anySurvivor = false;
-    char* const end = TrimWindows<V, false>(text, question, size, out + question + 1, anySurvivor, nullptr);
+    char* const end = TrimWindows<V, false>(text, question, size, query, anySurvivor, nullptr);
     return anySurvivor ? end : nullptr;
 }
 

@@ -9,7 +9,6 @@
 #include <morvane/conversion.h>
 
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 namespace morvane::walk {
@@ -17,20 +16,15 @@ namespace morvane::walk {
 namespace detail {
 
 /// A text of bytes trimmed by the kernel's loop from its "?" on, where the kernel finds that nothing else
-/// applies (Kernel::trimQueryBytes); nothing where it does not or nothing survives, for the whole walk to
-/// say why: ("p?a=&b=1", out, 0) -> 6, out starts "p?b=1".
-[[nodiscard]] inline std::optional<std::size_t>
-TrimPlainQuery(const scan::Kernel& kernel, std::string_view input, char* out, std::size_t readablePast)
+/// applies (Kernel::trimQueryBytes): the end of what it wrote, or nullptr where it does not or nothing
+/// survives, for the whole walk to say why: ("p?a=&b=1", out, 0) -> out + 6, out starts "p?b=1".
+[[nodiscard]] inline const char* TrimPlainQuery(const scan::Kernel& kernel, std::string_view input, char* out,
+                                                std::size_t readablePast)
 {
     if (kernel.trimQueryBytes == nullptr) {
-        return std::nullopt;
+        return nullptr;
     }
-    const char* const end =
-        kernel.trimQueryBytes(input.data(), input.size(), input.size() + readablePast, out);
-    if (end == nullptr) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(end - out);
+    return kernel.trimQueryBytes(input.data(), input.size(), input.size() + readablePast, out);
 }
 
 /// The first stage walked from the text's start: TrimInto below.
@@ -84,8 +78,8 @@ template <typename CharT, typename Observer>
 {
     // A text the kernel trims whole skips the walk's set-up.
     if constexpr (sizeof(CharT) == 1 && !Observer::kWatching) {
-        if (const auto trimmed = detail::TrimPlainQuery(kernel, input, out, readablePast)) {
-            return *trimmed;
+        if (const char* const end = detail::TrimPlainQuery(kernel, input, out, readablePast)) {
+            return static_cast<std::size_t>(end - out);
         }
     }
     return detail::TrimWalked(kernel, input, out, seen, readablePast);
