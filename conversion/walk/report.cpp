@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <vector>
 
 namespace morvane {
@@ -246,10 +245,10 @@ private:
     std::size_t withValue_ = npos;  // the note on the first argument dropped with a value
     std::size_t lowerCase_ = npos;  // the note on the first lower-case escape kept
     std::size_t lineEnd_ = npos;    // the first unit that ends a line
-    std::uint64_t firstMarked_ = 0; // the marks of the first window, where it was loaded with them
-    bool firstLoaded_ = false;
-    bool hashSought_ = false;    // whether trimming's loop may still find the first "#"
-    bool lineEndSought_ = false; // and the first line end
+    std::uint64_t firstMarked_ = 0; // the marks of the first window,
+    bool firstLoaded_ = false;      // where it was loaded with them
+    bool hashSought_ = false;       // whether trimming's loop may still find the first "#"
+    bool lineEndSought_ = false;    // and the first line end
 
     // The units of the window at `source` from which a lowered letter of the table stands within a
     // match's length: where an escape in lower case may start.
