@@ -36,8 +36,10 @@ void CheckWindows(const Kernel& kernel, std::basic_string_view<CharT> text)
         scan::Classes masks;
         std::uint64_t marked = 0;
         scan::ClassifyMarkedInto(kernel, text.data() + at, masks, marked);
-        Require(marked == scan::Marked(scan::kPortable, text.data() + at),
-                "a window's marks are the portable kernel's");
+        scan::Classes portableMasks;
+        std::uint64_t portableMarked = 0;
+        scan::ClassifyMarkedInto(scan::kPortable, text.data() + at, portableMasks, portableMarked);
+        Require(marked == portableMarked, "a window's marks are the portable kernel's");
         Require(masks == scan::Classify(scan::kPortable, text.data() + at),
                 "a window's masks, classified with its marks, are the portable kernel's");
         Require(scan::Lowered(kernel, text.data() + at) == scan::Lowered(scan::kPortable, text.data() + at),

@@ -266,8 +266,11 @@ TYPED_TEST(Kernels, ReportLookupsAgreeWithPortable)
                 morvane::scan::Classes masks;
                 std::uint64_t marked = 0;
                 morvane::scan::ClassifyMarkedInto(*kernel, text.data() + at, masks, marked);
-                ASSERT_EQ(marked, morvane::scan::Marked(morvane::scan::kPortable, text.data() + at))
-                    << where << ", window at " << at;
+                morvane::scan::Classes portableMasks;
+                std::uint64_t portableMarked = 0;
+                morvane::scan::ClassifyMarkedInto(morvane::scan::kPortable, text.data() + at, portableMasks,
+                                                  portableMarked);
+                ASSERT_EQ(marked, portableMarked) << where << ", window at " << at;
                 ASSERT_TRUE(masks == morvane::scan::Classify(morvane::scan::kPortable, text.data() + at))
                     << where << ", window at " << at;
             }

@@ -215,16 +215,6 @@ void ClassifyMarkedInto(const Kernel& kernel, const CharT* window, Classes& mask
                                                                     marked);
 }
 
-/// The units of one full window that a told trimming marks: Marked(kernel, "a#b\n...") -> 0b1010.
-template <typename CharT>
-std::uint64_t Marked(const Kernel& kernel, const CharT* window)
-{
-    Classes masks;
-    std::uint64_t marked = 0;
-    ClassifyMarkedInto(kernel, window, masks, marked);
-    return marked;
-}
-
 /// The masks of one full window: Classify(kernel, "a&b...") -> {special = 0b010, ...}.
 template <typename CharT>
 Classes Classify(const Kernel& kernel, const CharT* window)

@@ -28,13 +28,11 @@ public:
     {
     }
 
-    // The text before the walk reads it. Where the units looked at in front of the first argument lie in
-    // its first window, or most of them do, the marks of that window come with its masks.
+    // The text before the walk reads it: its first window's marks come with its masks where FirstLoaded().
     void Start(scan::Scanner<CharT>& text)
     {
-        if (kMode == Mode::TrimOnly || text.Size() < scan::kWindowUnits) {
-            firstMarked_ = text.Size() != 0 ? text.LoadMarked(0) : 0;
-            firstLoaded_ = true;
+        if (FirstLoaded() && text.Size() != 0) {
+            firstMarked_ = text.LoadMarked(0);
         }
     }
 
@@ -245,10 +243,17 @@ private:
     std::size_t withValue_ = npos;  // the note on the first argument dropped with a value
     std::size_t lowerCase_ = npos;  // the note on the first lower-case escape kept
     std::size_t lineEnd_ = npos;    // the first unit that ends a line
-    std::uint64_t firstMarked_ = 0; // the marks of the first window,
-    bool firstLoaded_ = false;      // where it was loaded with them
+    std::uint64_t firstMarked_ = 0; // the marks of the first window, where FirstLoaded()
     bool hashSought_ = false;       // whether trimming's loop may still find the first "#"
     bool lineEndSought_ = false;    // and the first line end
+
+    // Whether the walk loads the first window with its marks: where the units looked at in front of the first
+    // argument lie in it, or most of them do. The path form looks at the whole input, which the kernel's
+    // search reads for less where it is longer than a window.
+    [[nodiscard]] bool FirstLoaded() const
+    {
+        return kMode == Mode::TrimOnly || input_.size() < scan::kWindowUnits;
+    }
 
     // The units of the window at `source` from which a lowered letter of the table stands within a
     // match's length: where an escape in lower case may start.
@@ -280,7 +285,7 @@ private:
         hashSought_ = true;
         lineEndSought_ = true;
         std::size_t from = 0;
-        if (firstLoaded_) {
+        if (FirstLoaded()) {
             const std::uint64_t inFirst =
                 end >= scan::kWindowUnits ? firstMarked_ : firstMarked_ & scan::LowBits(end);
             for (std::uint64_t marked = inFirst; marked != 0 && Marking(); marked &= marked - 1) {
