@@ -560,7 +560,7 @@ int main(int argc, char** argv)
     }
     for (const std::string& name : kernelNames) {
         // The wider target holds where AVX-512 is there to reach it.
-        const double target = name == "avx512" ? 0.10 : name == "portable" ? 0 : 0.05;
+        const double target = name.starts_with("avx512") ? 0.10 : name == "portable" ? 0 : 0.05;
         PrintRatio(collector, name + ": throughput / memcpy's, dense 1 MiB", "Memcpy/dense_1MiB",
                    "Kernel/dense_1MiB/" + name, ">=", target);
         PrintRatio(collector, name + ": typical address / copying it", "Kernel/typical/" + name,

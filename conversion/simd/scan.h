@@ -118,9 +118,10 @@ struct Kernel {
 // Always compiled, whatever the processor: the reference the others are held to.
 extern const Kernel kPortable;
 #if defined(__x86_64__)
-extern const Kernel kSse2;   // the x86-64 baseline
-extern const Kernel kAvx2;   // AVX2
-extern const Kernel kAvx512; // AVX-512 F and BW
+extern const Kernel kSse2;        // the x86-64 baseline
+extern const Kernel kAvx2;        // AVX2
+extern const Kernel kAvx512;      // AVX-512 F and BW
+extern const Kernel kAvx512Vbmi2; // AVX-512 F, BW and VBMI2
 #endif
 #if defined(__wasm_simd128__)
 extern const Kernel kSimd128; // WebAssembly's 128-bit SIMD

@@ -28,6 +28,13 @@ std::vector<const Kernel*> Detect()
     if (bits && __builtin_cpu_supports("avx2")) {
         kernels.push_back(&kAvx2);
     }
+    // Preferred to both where it runs: its trimming writes a window in one
+    // compress, and the processors that have it keep their clock for 512-bit
+    // work.
+    if (bits && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2")) {
+        kernels.push_back(&kAvx512Vbmi2);
+    }
 #endif
 #if defined(__wasm_simd128__)
     // A module built with these instructions loads only where they run.

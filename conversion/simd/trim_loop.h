@@ -6,6 +6,8 @@
 #include "simd/scan.h"
 #include "simd/trim_runs.h"
 
+#include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -232,6 +234,68 @@ TrimFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base, std
     }
 }
 
+// Whether the wrapper writes the units a mask keeps of a window in one step (Compress), with the bit
+// deposits its loop needs (Extract, Deposit).
+template <typename V, typename CharT>
+concept Compresses = requires(CharT* to, const CharT* window, std::uint64_t bits)
+{
+    V::Compress(to, window, bits);
+    {
+        V::Extract(bits, bits)
+        } -> std::same_as<std::uint64_t>;
+    {
+        V::Deposit(bits, bits)
+        } -> std::same_as<std::uint64_t>;
+};
+
+// The full windows from `base` on while a window fits in the text, as TrimFullWindows, with a wrapper that
+// Compresses: once an argument has survived, each window is written at once, all but the units of the
+// arguments it drops, with no branch for a run. An argument is its "&" in front and its units, and a drop
+// takes them all, as the runs between drops leave them out. The argument a window leaves unfinished is
+// written as if it survived, and taken back by the window that drops it. `runs` is left as if it had
+// given the runs up to the last "&" walked, and what stands behind that is not yet written.
+template <typename V, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
+CompressFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base, std::size_t size, CharT* out)
+{
+    // Until then a kept run loses its "&", which the runs' own walk sees to.
+    for (; !runs.AnySurvivor() && base + kWindowUnits + kStep<V, CharT> <= size; base += kWindowUnits) {
+        const TwoMasks masks = MasksOf<V, false>(text + base).two;
+        runs.Window(base, masks.ampersand, masks.equals);
+        out = CopyRuns<V, false>(runs, text, size, out);
+    }
+    if (!runs.AnySurvivor() || base + kWindowUnits > size) {
+        return out;
+    }
+    // The run not yet given holds no drop up to the window.
+    std::size_t lastAmpersand = runs.LastAmpersand();
+    CharT* unfinished = out + (lastAmpersand - runs.RunStart());
+    out = CopySteps<V>(out, text + runs.RunStart(), base - runs.RunStart());
+    std::uint64_t equalsBefore = runs.EqualsBefore();
+    for (; base + kWindowUnits <= size; base += kWindowUnits) {
+        const TwoMasks masks = MasksOf<V, false>(text + base).two;
+        const std::uint64_t drops = masks.ampersand & (masks.equals << 1 | equalsBefore);
+        equalsBefore = masks.equals >> 63;
+        // A drop's argument starts at the "&" in front of its own: the window's "&" in order, one down.
+        const std::uint64_t dropsInOrder = V::Extract(drops, masks.ampersand);
+        const std::uint64_t starts = V::Deposit(dropsInOrder >> 1, masks.ampersand);
+        // Where the window's first "&" is a drop, the argument it ends started in an earlier window: what
+        // was written of it goes, and the window's units in front of that "&".
+        const std::uint64_t continued = dropsInOrder & 1;
+        out = continued != 0 ? unfinished : out;
+        const std::uint64_t kept = ~(drops - starts - continued);
+        V::Compress(out, text + base, kept);
+        if (masks.ampersand != 0) {
+            const auto last = static_cast<std::size_t>(63 - std::countl_zero(masks.ampersand));
+            unfinished = out + std::popcount(kept & LowBits(last));
+            lastAmpersand = base + last;
+        }
+        out += std::popcount(kept);
+    }
+    runs.Resume(lastAmpersand, equalsBefore);
+    return unfinished;
+}
+
 // The last window of the arguments behind the first: of a text at least a window long, the one that ends
 // with it, its masks shifted past the units already walked; of a shorter text, read from a copy padded with
 // NUL. Then the last run. `counter`, where kTold, is shown the window and given the counts.
@@ -293,6 +357,9 @@ TrimWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out, b
 {
     TrimRuns<CharT> runs(text, from, size, anySurvivor);
     std::size_t base = from + 1;
+    if constexpr (!kTold && Compresses<V, CharT>) {
+        out = CompressFullWindows<V>(runs, text, base, size, out);
+    }
     // A run ends inside its window, so a step past its end stays in the text.
     out = TrimFullWindows<V, false, kTold>(runs, text, base, size, kStep<V, CharT>, out, counter);
     out = TrimFullWindows<V, true, kTold>(runs, text, base, size, 0, out, counter);

@@ -123,6 +123,21 @@ public:
     [[nodiscard]] std::uint64_t Drops() const { return drops_; }
     /// The last "&" of the windows walked, or `from` before any.
     [[nodiscard]] std::size_t LastAmpersand() const { return lastAmpersand_; }
+    /// Where the run not yet given starts: a drop's "&", or `from`.
+    [[nodiscard]] std::size_t RunStart() const { return runStart_; }
+    /// Whether the last unit of the windows walked is "=", as bit 0.
+    [[nodiscard]] std::uint64_t EqualsBefore() const { return equalsBefore_; }
+
+    /// Goes on behind windows walked elsewhere, once an argument has survived, as if their runs had been
+    /// given up to the last "&" they hold, `lastAmpersand`; `equalsBefore` as EqualsBefore().
+    void Resume(std::size_t lastAmpersand, std::uint64_t equalsBefore)
+    {
+        runStart_ = lastAmpersand;
+        lastAmpersand_ = lastAmpersand;
+        equalsBefore_ = equalsBefore;
+        ampersand_ = 0;
+        drops_ = 0;
+    }
 
 private:
     // The run from the "&" at `start` to `end` survives, and loses its "&" when nothing came before it.
