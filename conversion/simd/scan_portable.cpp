@@ -74,15 +74,15 @@ CharT* TrimLaterPortable(const CharT* text, std::size_t from, std::size_t size, 
             marked |= std::uint64_t{IsMarked(text[base + k])} << k;
         }
         runs.Window(base, ampersand, equals);
-        if (counter && counter->Shows(runs, base, ampersand, equals, marked)) {
-            counter->Show(runs);
+        if (counter && counter->Shows(runs.Drops(), base, ampersand, equals, marked)) {
+            counter->Show(runs.LastAmpersand());
         }
         while (runs.Next(run)) {
             copy();
         }
     }
     if (counter) {
-        counter->Flush(runs);
+        counter->Flush(runs.LastAmpersand());
     }
     if (runs.Last(run)) {
         copy();

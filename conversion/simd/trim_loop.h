@@ -216,7 +216,7 @@ TrimFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base, std
             const TwoMasksMarked masks = MasksOf<V, kTold>(text + base);
             runs.Window(base, masks.two.ampersand, masks.two.equals);
             if constexpr (kTold) {
-                if (counter->Shows(runs, base, masks.two.ampersand, masks.two.equals, masks.marked)) {
+                if (counter->Shows(runs.Drops(), base, masks.two.ampersand, masks.two.equals, masks.marked)) {
                     shown = true;
                     break;
                 }
@@ -227,7 +227,7 @@ TrimFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base, std
             return out;
         }
         if constexpr (kTold) {
-            counter->Show(runs);
+            counter->Show(runs.LastAmpersand());
         }
         out = CopyRuns<V, checked>(runs, text, size, out);
         base += kWindowUnits;
@@ -248,52 +248,96 @@ concept Compresses = requires(CharT* to, const CharT* window, std::uint64_t bits
         } -> std::same_as<std::uint64_t>;
 };
 
+// What CompressFullWindows keeps from window to window.
+template <typename CharT>
+struct Compressed {
+    CharT* out;
+    CharT* unfinished;          // where the argument left unfinished is written from
+    std::size_t lastAmpersand;  // the last "&" walked
+    std::uint64_t equalsBefore; // whether the unit in front of the window is "=", as bit 0
+};
+
+// Writes the window at `base` but the arguments that its "&" in `drops` end, which are dropped.
+template <typename V, typename CharT>
+[[gnu::always_inline]] inline MORVANE_KERNEL_TARGET void CompressWindow(Compressed<CharT>& at,
+                                                                        const CharT* text, std::size_t base,
+                                                                        TwoMasks masks, std::uint64_t drops)
+{
+    at.equalsBefore = masks.equals >> 63;
+    // A drop's argument starts at the "&" in front of its own: the window's "&" in order, one down.
+    const std::uint64_t dropsInOrder = V::Extract(drops, masks.ampersand);
+    const std::uint64_t starts = V::Deposit(dropsInOrder >> 1, masks.ampersand);
+    // Where the window's first "&" is a drop, the argument it ends started in an earlier window: what was
+    // written of it goes, and the window's units in front of that "&".
+    const std::uint64_t continued = dropsInOrder & 1;
+    CharT* const out = continued != 0 ? at.unfinished : at.out;
+    const std::uint64_t kept = ~(drops - starts - continued);
+    V::Compress(out, text + base, kept);
+    if (masks.ampersand != 0) {
+        const auto last = static_cast<std::size_t>(63 - std::countl_zero(masks.ampersand));
+        at.unfinished = out + std::popcount(kept & LowBits(last));
+        at.lastAmpersand = base + last;
+    }
+    at.out = out + std::popcount(kept);
+}
+
 // The full windows from `base` on while a window fits in the text, as TrimFullWindows, with a wrapper that
 // Compresses: once an argument has survived, each window is written at once, all but the units of the
 // arguments it drops, with no branch for a run. An argument is its "&" in front and its units, and a drop
 // takes them all, as the runs between drops leave them out. The argument a window leaves unfinished is
 // written as if it survived, and taken back by the window that drops it. `runs` is left as if it had
 // given the runs up to the last "&" walked, and what stands behind that is not yet written.
-template <typename V, typename CharT>
+template <typename V, bool kTold, typename CharT>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
-CompressFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base, std::size_t size, CharT* out)
+CompressFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base, std::size_t size, CharT* out,
+                    ToldCounter* counter)
 {
     // Until then a kept run loses its "&", which the runs' own walk sees to.
     for (; !runs.AnySurvivor() && base + kWindowUnits + kStep<V, CharT> <= size; base += kWindowUnits) {
-        const TwoMasks masks = MasksOf<V, false>(text + base).two;
-        runs.Window(base, masks.ampersand, masks.equals);
+        const TwoMasksMarked masks = MasksOf<V, kTold>(text + base);
+        runs.Window(base, masks.two.ampersand, masks.two.equals);
+        if constexpr (kTold) {
+            if (counter->Shows(runs.Drops(), base, masks.two.ampersand, masks.two.equals, masks.marked)) {
+                counter->Show(runs.LastAmpersand());
+            }
+        }
         out = CopyRuns<V, false>(runs, text, size, out);
     }
     if (!runs.AnySurvivor() || base + kWindowUnits > size) {
         return out;
     }
     // The run not yet given holds no drop up to the window.
-    std::size_t lastAmpersand = runs.LastAmpersand();
-    CharT* unfinished = out + (lastAmpersand - runs.RunStart());
-    out = CopySteps<V>(out, text + runs.RunStart(), base - runs.RunStart());
-    std::uint64_t equalsBefore = runs.EqualsBefore();
-    for (; base + kWindowUnits <= size; base += kWindowUnits) {
-        const TwoMasks masks = MasksOf<V, false>(text + base).two;
-        const std::uint64_t drops = masks.ampersand & (masks.equals << 1 | equalsBefore);
-        equalsBefore = masks.equals >> 63;
-        // A drop's argument starts at the "&" in front of its own: the window's "&" in order, one down.
-        const std::uint64_t dropsInOrder = V::Extract(drops, masks.ampersand);
-        const std::uint64_t starts = V::Deposit(dropsInOrder >> 1, masks.ampersand);
-        // Where the window's first "&" is a drop, the argument it ends started in an earlier window: what
-        // was written of it goes, and the window's units in front of that "&".
-        const std::uint64_t continued = dropsInOrder & 1;
-        out = continued != 0 ? unfinished : out;
-        const std::uint64_t kept = ~(drops - starts - continued);
-        V::Compress(out, text + base, kept);
-        if (masks.ampersand != 0) {
-            const auto last = static_cast<std::size_t>(63 - std::countl_zero(masks.ampersand));
-            unfinished = out + std::popcount(kept & LowBits(last));
-            lastAmpersand = base + last;
+    Compressed<CharT> at{out, out + (runs.LastAmpersand() - runs.RunStart()), runs.LastAmpersand(),
+                         runs.EqualsBefore()};
+    at.out = CopySteps<V>(out, text + runs.RunStart(), base - runs.RunStart());
+    // A window the counter shows is shown outside the loop over the others, as in TrimFullWindows.
+    for (;;) {
+        bool shown = false;
+        TwoMasks masks;
+        std::uint64_t drops = 0;
+        for (; base + kWindowUnits <= size; base += kWindowUnits) {
+            const TwoMasksMarked read = MasksOf<V, kTold>(text + base);
+            masks = read.two;
+            drops = masks.ampersand & (masks.equals << 1 | at.equalsBefore);
+            if constexpr (kTold) {
+                if (counter->Shows(drops, base, masks.ampersand, masks.equals, read.marked)) {
+                    shown = true;
+                    break;
+                }
+            }
+            CompressWindow<V>(at, text, base, masks, drops);
         }
-        out += std::popcount(kept);
+        if (!shown) {
+            break;
+        }
+        if constexpr (kTold) {
+            counter->Show(at.lastAmpersand);
+        }
+        CompressWindow<V>(at, text, base, masks, drops);
+        base += kWindowUnits;
     }
-    runs.Resume(lastAmpersand, equalsBefore);
-    return unfinished;
+    runs.Resume(at.lastAmpersand, at.equalsBefore);
+    return at.unfinished;
 }
 
 // The last window of the arguments behind the first: of a text at least a window long, the one that ends
@@ -319,14 +363,14 @@ TrimLastWindow(TrimRuns<CharT>& runs, const CharT* text, std::size_t base, std::
         }
         runs.Window(base, masks.two.ampersand, masks.two.equals);
         if constexpr (kTold) {
-            if (counter->Shows(runs, base, masks.two.ampersand, masks.two.equals, masks.marked)) {
-                counter->Show(runs);
+            if (counter->Shows(runs.Drops(), base, masks.two.ampersand, masks.two.equals, masks.marked)) {
+                counter->Show(runs.LastAmpersand());
             }
         }
         out = CopyRuns<V, true>(runs, text, size, out);
     }
     if constexpr (kTold) {
-        counter->Flush(runs);
+        counter->Flush(runs.LastAmpersand());
     }
     Run run;
     if (runs.Last(run)) {
@@ -357,8 +401,8 @@ TrimWindows(const CharT* text, std::size_t from, std::size_t size, CharT* out, b
 {
     TrimRuns<CharT> runs(text, from, size, anySurvivor);
     std::size_t base = from + 1;
-    if constexpr (!kTold && Compresses<V, CharT>) {
-        out = CompressFullWindows<V>(runs, text, base, size, out);
+    if constexpr (Compresses<V, CharT>) {
+        out = CompressFullWindows<V, kTold>(runs, text, base, size, out, counter);
     }
     // A run ends inside its window, so a step past its end stays in the text.
     out = TrimFullWindows<V, false, kTold>(runs, text, base, size, kStep<V, CharT>, out, counter);

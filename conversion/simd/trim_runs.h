@@ -187,13 +187,11 @@ class ToldCounter {
 public:
     explicit ToldCounter(WindowsTold& told) : told_(told) { Ask(); }
 
-    /// Counts the window at `base` that `runs` has just taken, with the units it marks, or holds it to be
-    /// shown and gives true.
-    template <typename CharT>
-    [[gnu::always_inline]] bool Shows(const TrimRuns<CharT>& runs, std::size_t base, std::uint64_t ampersand,
+    /// Counts the window at `base` whose "&" `drops` marks behind each dropped argument, with the units it
+    /// marks, or holds it to be shown and gives true.
+    [[gnu::always_inline]] bool Shows(std::uint64_t drops, std::size_t base, std::uint64_t ampersand,
                                       std::uint64_t equals, std::uint64_t marked)
     {
-        const std::uint64_t drops = runs.Drops();
         const std::uint64_t withValues = WithValues(ampersand, equals, drops);
         if (((marked & marks_) | (withValues & values_)) != 0 || base + kWindowUnits > callAt_) [[unlikely]] {
             held_ = {base, ampersand, equals, drops, withValues, marked};
@@ -205,11 +203,11 @@ public:
         return false;
     }
 
-    /// Shows the window held, with the counts before it.
-    template <typename CharT>
-    [[gnu::always_inline]] void Show(const TrimRuns<CharT>& runs)
+    /// Shows the window held, with the counts before it; `lastAmpersand` is the last "&" of the windows
+    /// before it, or the walk's start.
+    [[gnu::always_inline]] void Show(std::size_t lastAmpersand)
     {
-        Flush(runs);
+        Flush(lastAmpersand);
         // A copy, so that no pointer into the counter escapes and its counts can stay in registers.
         const ToldWindow window = held_;
         told_.window(told_.context, told_, window);
@@ -217,10 +215,9 @@ public:
     }
 
     /// Hands the counts so far to the callee, as after the last window.
-    template <typename CharT>
-    [[gnu::always_inline]] void Flush(const TrimRuns<CharT>& runs)
+    [[gnu::always_inline]] void Flush(std::size_t lastAmpersand)
     {
-        told_.counted = {arguments_, dropped_, withValue_, runs.LastAmpersand()};
+        told_.counted = {arguments_, dropped_, withValue_, lastAmpersand};
         arguments_ = 0;
         dropped_ = 0;
         withValue_ = 0;
