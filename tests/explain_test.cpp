@@ -394,9 +394,12 @@ TYPED_TEST(Explain, CountsDropsWithAValueApart)
 // counts are those of the arguments split here one by one.
 TYPED_TEST(Explain, CountsHoldOverLongQueries)
 {
+    // Longer than two windows: the one between its two "=" holds neither "=" nor "&".
+    static const std::string kSpanning = "v=" + std::string(140, 'x') + "=";
     static const std::string_view kArguments[] = {
-        "k=v", "k=", "key=v=", "k=v=w", "k%2f=1", "a=%2F%5b", "x=y==", "long_key_name=some_longer_value_here",
-        "=="};
+        "k=v",    "k=",       "key=v=", "k=v=w",
+        "k%2f=1", "a=%2F%5b", "x=y==",  "long_key_name=some_longer_value_here",
+        "==",     kSpanning};
     std::mt19937 random(24);
     for (int round = 0; round < 200; ++round) {
         std::string utf8 = "https://example.com/p?first=1";

@@ -234,23 +234,20 @@ private:
 
     // An argument dropped for its last "=" has a value when another "=" stands in front of that one: added
     // to the units that are not "&", each other "=" carries up to the "&" that ends its argument, and so
-    // does one of the argument begun in an earlier window.
+    // does one of the argument begun in an earlier window. What carries out of the window is such an "="
+    // in the argument it leaves unfinished, which the window's last unit is not yet known to be: with no
+    // branch, as the windows with no "&" are the few.
     [[gnu::always_inline]] std::uint64_t WithValues(std::uint64_t ampersand, std::uint64_t equals,
                                                     std::uint64_t drops)
     {
-        if (ampersand == 0) {
-            equalsInside_ = equalsInside_ || equalsBefore_ != 0 || (equals & LowBits(63)) != 0;
-            equalsBefore_ = equals >> 63;
-            return 0;
-        }
-        const auto last = static_cast<std::size_t>(63 - std::countl_zero(ampersand));
-        const std::uint64_t others = equals & ~(ampersand >> 1);
-        const std::uint64_t carried = (equalsInside_ ? 1 : 0) | (equalsBefore_ & ~ampersand & 1);
-        const std::uint64_t withValues = (~ampersand + others + carried) & drops;
-        // An "=" behind the last "&" but for the last unit.
-        equalsInside_ = ((equals & LowBits(63)) >> last) > 1;
+        const std::uint64_t others = equals & ~(ampersand >> 1) & LowBits(63);
+        const std::uint64_t carried = equalsInside_ | (equalsBefore_ & ~ampersand & 1);
+        std::uint64_t sum = 0;
+        const bool outOfOthers = __builtin_add_overflow(~ampersand, others, &sum);
+        const bool outOfCarried = __builtin_add_overflow(sum, carried, &sum);
+        equalsInside_ = (outOfOthers || outOfCarried) ? 1 : 0;
         equalsBefore_ = equals >> 63;
-        return withValues;
+        return sum & drops;
     }
 
     WindowsTold& told_;
@@ -261,7 +258,8 @@ private:
     std::size_t arguments_ = 0;
     std::size_t dropped_ = 0;
     std::size_t withValue_ = 0;
-    bool equalsInside_ = false; // an "=" in the argument not yet ended, in front of the last unit read
+    std::uint64_t equalsInside_ =
+        0; // 1 for an "=" in the argument not yet ended, in front of the last unit read
     std::uint64_t equalsBefore_ = 0;
 };
 
