@@ -29,8 +29,8 @@ std::vector<const Kernel*> Detect()
         kernels.push_back(&kAvx2);
     }
     // Preferred to both where it runs: its trimming writes a window in one
-    // compress, and the processors that have it keep their clock for 512-bit
-    // work.
+    // compress, and on the processor measured, which has it, its New Mode ran
+    // as fast as AVX2's.
     if (bits && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx512f") &&
         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2")) {
         kernels.push_back(&kAvx512Vbmi2);
