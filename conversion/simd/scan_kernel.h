@@ -23,9 +23,10 @@
 //   Compress(to, window, kept)  the window's units that `kept` marks, one
 //                          behind the other from `to`, writing at most a
 //                          window from `to`;
-//   Extract, Deposit       the bit gathers and scatters of BMI2 (pext, pdep);
-// which the trimming loop then writes a window at a time with
-// (trim_loop.h); each function carrying MORVANE_KERNEL_TARGET. The kernel is then
+//   Extract, Deposit       the bit gathers and scatters of BMI2 (pext, pdep),
+//                          with which the trimming loop (trim_loop.h) writes
+//                          a window at a time;
+// each function carrying MORVANE_KERNEL_TARGET. The kernel is then
 // KernelOf<V>(). Everything here sits in an unnamed namespace, so that each
 // kernel file compiles its own copy for its instruction set and none is
 // shared with (and then run by) another kernel. A new kernel is also

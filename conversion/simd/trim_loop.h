@@ -202,17 +202,19 @@ template <typename V, bool checked, typename CharT>
 }
 
 // The full windows from `base` on while a window and `past` units more fit
-// in the text; `base` is left behind them. A window `counter` shows is shown
+// in the text, and while no argument has survived where kUntilSurvivor;
+// `base` is left behind them. A window `counter` shows is shown
 // outside the loop over the others, which so holds no call, and the
 // constants of its compares stay in registers.
-template <typename V, bool checked, bool kTold, typename CharT>
+template <typename V, bool checked, bool kTold, bool kUntilSurvivor = false, typename CharT>
 [[gnu::always_inline]] inline MORVANE_KERNEL_TARGET CharT*
 TrimFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base, std::size_t size,
                 std::size_t past, CharT* out, ToldCounter* counter)
 {
     for (;;) {
         bool shown = false;
-        for (; base + kWindowUnits + past <= size; base += kWindowUnits) {
+        for (; !(kUntilSurvivor && runs.AnySurvivor()) && base + kWindowUnits + past <= size;
+             base += kWindowUnits) {
             const TwoMasksMarked masks = MasksOf<V, kTold>(text + base);
             runs.Window(base, masks.two.ampersand, masks.two.equals);
             if constexpr (kTold) {
@@ -293,16 +295,7 @@ CompressFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base,
                     ToldCounter* counter)
 {
     // Until then a kept run loses its "&", which the runs' own walk sees to.
-    for (; !runs.AnySurvivor() && base + kWindowUnits + kStep<V, CharT> <= size; base += kWindowUnits) {
-        const TwoMasksMarked masks = MasksOf<V, kTold>(text + base);
-        runs.Window(base, masks.two.ampersand, masks.two.equals);
-        if constexpr (kTold) {
-            if (counter->Shows(runs.Drops(), base, masks.two.ampersand, masks.two.equals, masks.marked)) {
-                counter->Show(runs.LastAmpersand());
-            }
-        }
-        out = CopyRuns<V, false>(runs, text, size, out);
-    }
+    out = TrimFullWindows<V, false, kTold, true>(runs, text, base, size, kStep<V, CharT>, out, counter);
     if (!runs.AnySurvivor() || base + kWindowUnits > size) {
         return out;
     }
@@ -318,7 +311,7 @@ CompressFullWindows(TrimRuns<CharT>& runs, const CharT* text, std::size_t& base,
         for (; base + kWindowUnits <= size; base += kWindowUnits) {
             const TwoMasksMarked read = MasksOf<V, kTold>(text + base);
             masks = read.two;
-            drops = masks.ampersand & (masks.equals << 1 | at.equalsBefore);
+            drops = DropsOf(masks.ampersand, masks.equals, at.equalsBefore);
             if constexpr (kTold) {
                 if (counter->Shows(drops, base, masks.ampersand, masks.equals, read.marked)) {
                     shown = true;

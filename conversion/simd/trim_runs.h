@@ -26,6 +26,15 @@ struct TwoMasks {
     std::uint64_t equals = 0;
 };
 
+/// The "&" of a window behind each argument it drops, `equalsBefore` bit 0 when the unit in front of the
+/// window is "=": an argument is dropped when the unit in front of its "&" is "=". DropsOf(0b1010, 0b0100,
+/// 0) -> 0b1000.
+[[nodiscard]] constexpr std::uint64_t DropsOf(std::uint64_t ampersand, std::uint64_t equals,
+                                              std::uint64_t equalsBefore)
+{
+    return ampersand & (equals << 1 | equalsBefore);
+}
+
 /// Units [from, from + length) of the text, kept.
 struct Run {
     std::size_t from = 0;
@@ -49,13 +58,12 @@ public:
     {
     }
 
-    /// Takes the masks of the 64 units from `base`, bit k for unit base + k and none past the end. An
-    /// argument is dropped when the unit in front of its "&" is "=".
+    /// Takes the masks of the 64 units from `base`, bit k for unit base + k and none past the end.
     [[gnu::always_inline]] void Window(std::size_t base, std::uint64_t ampersand, std::uint64_t equals)
     {
         base_ = base;
         ampersand_ = ampersand;
-        drops_ = ampersand & (equals << 1 | equalsBefore_);
+        drops_ = DropsOf(ampersand, equals, equalsBefore_);
         equalsBefore_ = equals >> 63;
     }
 
@@ -235,17 +243,17 @@ private:
     // An argument dropped for its last "=" has a value when another "=" stands in front of that one: added
     // to the units that are not "&", each other "=" carries up to the "&" that ends its argument, and so
     // does one of the argument begun in an earlier window. What carries out of the window is such an "="
-    // in the argument it leaves unfinished, which the window's last unit is not yet known to be: with no
-    // branch, as the windows with no "&" are the few.
+    // in the argument it leaves unfinished, through a window with no "&" as well; the window's last unit
+    // is not yet known to be one.
     [[gnu::always_inline]] std::uint64_t WithValues(std::uint64_t ampersand, std::uint64_t equals,
                                                     std::uint64_t drops)
     {
         const std::uint64_t others = equals & ~(ampersand >> 1) & LowBits(63);
-        const std::uint64_t carried = equalsInside_ | (equalsBefore_ & ~ampersand & 1);
+        const std::uint64_t carried = (equalsInside_ ? 1 : 0) | (equalsBefore_ & ~ampersand & 1);
         std::uint64_t sum = 0;
         const bool outOfOthers = __builtin_add_overflow(~ampersand, others, &sum);
         const bool outOfCarried = __builtin_add_overflow(sum, carried, &sum);
-        equalsInside_ = (outOfOthers || outOfCarried) ? 1 : 0;
+        equalsInside_ = outOfOthers || outOfCarried;
         equalsBefore_ = equals >> 63;
         return sum & drops;
     }
@@ -258,8 +266,7 @@ private:
     std::size_t arguments_ = 0;
     std::size_t dropped_ = 0;
     std::size_t withValue_ = 0;
-    std::uint64_t equalsInside_ =
-        0; // 1 for an "=" in the argument not yet ended, in front of the last unit read
+    bool equalsInside_ = false; // an "=" in the argument not yet ended, in front of the last unit read
     std::uint64_t equalsBefore_ = 0;
 };
 
