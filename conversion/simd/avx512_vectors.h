@@ -18,6 +18,7 @@ namespace {
 
 // All of a kernel's wrapper but its name.
 struct Avx512Vectors {
+    static constexpr bool kBitInstructions = true;
     static constexpr std::size_t kUnits = 64;
     using Bytes = __m512i;
     using Matches = std::uint64_t;

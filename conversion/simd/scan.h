@@ -113,6 +113,9 @@ struct Kernel {
     // else applies (trim_loop.h); nullptr where they do not or no argument survives, and in the portable
     // kernel.
     char* (*trimQueryBytes)(const char* text, std::size_t size, std::size_t readable, char* out);
+    // Whether the kernel is offered only where the processor has POPCNT, LZCNT, BMI1 and BMI2: the walk over
+    // its masks then runs as compiled for them too (walk.h).
+    bool bitInstructions;
 };
 
 // Always compiled, whatever the processor: the reference the others are held to.

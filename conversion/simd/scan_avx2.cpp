@@ -7,7 +7,7 @@
 
 // With the bit instructions every processor with AVX2 has, which walking the
 // masks uses at each argument.
-#define MORVANE_KERNEL_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#define MORVANE_KERNEL_TARGET __attribute__((target("avx2,popcnt,lzcnt,bmi,bmi2")))
 #include "simd/scan_kernel.h"
 
 namespace morvane::scan {
@@ -15,6 +15,7 @@ namespace {
 
 struct Avx2 {
     static constexpr std::string_view kName = "avx2";
+    static constexpr bool kBitInstructions = true;
     static constexpr std::size_t kUnits = 32;
     using Bytes = __m256i;
     using Matches = __m256i;

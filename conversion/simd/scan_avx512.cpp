@@ -1,7 +1,7 @@
 // The AVX-512 kernel (F and BW): a compare straight into a mask register.
 
 // With the bit instructions every processor with AVX-512 has.
-#define MORVANE_KERNEL_TARGET __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
+#define MORVANE_KERNEL_TARGET __attribute__((target("avx512f,avx512bw,popcnt,lzcnt,bmi,bmi2")))
 #include "simd/avx512_vectors.h"
 #include "simd/scan_kernel.h"
 

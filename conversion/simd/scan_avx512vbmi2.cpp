@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-// With the population count and the bit deposits the loop uses, which every
-// processor with VBMI2 has.
-#define MORVANE_KERNEL_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
+// With the bit instructions, the bit deposits the loop uses among them, which
+// every processor with VBMI2 has.
+#define MORVANE_KERNEL_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,lzcnt,bmi,bmi2")))
 #include "simd/avx512_vectors.h"
 #include "simd/scan_kernel.h"
 

@@ -7,8 +7,24 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace morvane::scan {
 namespace {
+
+#if defined(__x86_64__)
+// LZCNT, which not every compiler's __builtin_cpu_supports names.
+bool HasLzcnt()
+{
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return __get_cpuid(0x80000001U, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_LZCNT) != 0;
+}
+#endif
 
 std::vector<const Kernel*> Detect()
 {
@@ -17,8 +33,9 @@ std::vector<const Kernel*> Detect()
     kernels.push_back(&kSse2);
     __builtin_cpu_init();
     // The bit instructions walking the masks uses, which every processor
-    // with AVX2 has.
-    const bool bits = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    // with AVX2 has (Kernel::bitInstructions).
+    const bool bits = __builtin_cpu_supports("popcnt") && HasLzcnt() && __builtin_cpu_supports("bmi") &&
+                      __builtin_cpu_supports("bmi2");
     // AVX2 is preferred to AVX-512: with nothing but compares to do, the
     // 512-bit kernel measured slower on a processor that lowers its clock
     // for 512-bit instructions.
@@ -31,8 +48,8 @@ std::vector<const Kernel*> Detect()
     // Preferred to both where it runs: its trimming writes a window in one
     // compress, and on the processor measured, which has it, its New Mode ran
     // as fast as AVX2's.
-    if (bits && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx512f") &&
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2")) {
+    if (bits && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi2")) {
         kernels.push_back(&kAvx512Vbmi2);
     }
 #endif

@@ -4,6 +4,8 @@
 // instruction set), includes this file, and then defines in an unnamed
 // namespace of morvane::scan a wrapper V with
 //   kName                  the kernel's name, as MORVANE_KERNEL gives it;
+//   kBitInstructions       whether MORVANE_KERNEL_TARGET holds POPCNT, LZCNT,
+//                          BMI1 and BMI2, which the dispatch then checks for;
 //   kUnits                 units a vector holds, one byte each: 16, 32 or 64;
 //   Bytes, Matches         its vector, and what a compare gives (a vector or
 //                          a mask);
@@ -216,7 +218,8 @@ constexpr Kernel KernelOf()
             &LoweredWindow<V, char16_t>,
             &FirstMarkedOf<V, char>,
             &FirstMarkedOf<V, char16_t>,
-            &TrimQuery<V>};
+            &TrimQuery<V>,
+            V::kBitInstructions};
 }
 
 } // namespace

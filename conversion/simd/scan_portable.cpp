@@ -181,6 +181,7 @@ const Kernel kPortable{"portable",
                        &LoweredPortable<char16_t>,
                        &FirstMarkedPortable<char>,
                        &FirstMarkedPortable<char16_t>,
-                       nullptr};
+                       nullptr,
+                       false};
 
 } // namespace morvane::scan

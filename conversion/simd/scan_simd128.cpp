@@ -18,6 +18,7 @@ namespace {
 
 struct Simd128 {
     static constexpr std::string_view kName = "simd128";
+    static constexpr bool kBitInstructions = false;
     static constexpr std::size_t kUnits = 16;
     using Bytes = v128_t;
     using Matches = v128_t;

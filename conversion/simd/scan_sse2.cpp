@@ -14,6 +14,7 @@ namespace {
 
 struct Sse2 {
     static constexpr std::string_view kName = "sse2";
+    static constexpr bool kBitInstructions = false;
     static constexpr std::size_t kUnits = 16;
     using Bytes = __m128i;
     using Matches = __m128i;

@@ -39,32 +39,39 @@ template <typename CharT>
 Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, CharT* out,
                              std::size_t readablePast = 0)
 {
-    if (mode == Mode::PathForm) {
-        return PathFormInto(kernel, input, out, readablePast);
-    }
-    if (readablePast == 0) {
+    if (mode == Mode::TrimOnly && readablePast == 0) {
         return walk::TrimInto(kernel, input, out);
     }
-    query::Unobserved none;
-    return walk::TrimInto(kernel, input, out, none, readablePast);
+    return walk::Dispatched(kernel, [&]() MORVANE_WALK_BODY {
+        if (mode == Mode::PathForm) {
+            return PathFormInto(kernel, input, out, readablePast);
+        }
+        query::Unobserved none;
+        return walk::TrimInto(kernel, input, out, none, readablePast);
+    });
 }
 
 template <typename CharT>
 Result<std::size_t> AppendWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, Text<CharT>& out,
                                std::size_t readablePast = 0)
 {
-    if (mode == Mode::PathForm) {
-        if (input.size() <= walk::kShortInputUnits) {
-            query::Unobserved none;
-            return walk::AppendShortPathForm(kernel, input, out, none, readablePast);
-        }
-        return AppendPathForm(kernel, input, out, readablePast);
-    }
-    if (readablePast == 0) {
+    if (mode == Mode::TrimOnly && readablePast == 0) {
         return walk::AppendTrimmed(kernel, input, out);
     }
-    query::Unobserved none;
-    return walk::AppendTrimmed(kernel, input, out, none, readablePast);
+    if (mode == Mode::PathForm && input.size() <= walk::kShortInputUnits) {
+        // A walk of its own, so that no other call sets up the frame of its block.
+        return walk::Dispatched(kernel, [&]() MORVANE_WALK_BODY {
+            query::Unobserved none;
+            return walk::AppendShortPathForm(kernel, input, out, none, readablePast);
+        });
+    }
+    return walk::Dispatched(kernel, [&]() MORVANE_WALK_BODY {
+        if (mode == Mode::PathForm) {
+            return AppendPathForm(kernel, input, out, readablePast);
+        }
+        query::Unobserved none;
+        return walk::AppendTrimmed(kernel, input, out, none, readablePast);
+    });
 }
 
 template <typename CharT>

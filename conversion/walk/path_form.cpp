@@ -1,5 +1,6 @@
 // The second stage, New Mode: rewrites a trimmed address's query into path
 // segments, key and value of each argument separated by "/".
+#include "walk/walk.h"
 #include "write/pair_writer.h"
 
 #include <morvane/conversion.h>
@@ -11,17 +12,20 @@ namespace {
 template <typename CharT>
 Result<Text<CharT>> WritePath(View<CharT> text, std::size_t question, View<CharT> addressPart)
 {
-    scan::Scanner<CharT> scanner(scan::Active(), text);
-    Text<CharT> out;
-    // Every "&" read becomes one "/" written; spelling out is the only growth.
-    Writer<CharT> to(out, addressPart.size() + 2 + text.size() - question);
-    query::Unobserved none;
-    const auto written =
-        path_rules::WritePathForm(to, scanner, question, query::Reading::Path, addressPart, none);
-    if (!written) {
-        return written.error();
-    }
-    return out;
+    const scan::Kernel& kernel = scan::Active();
+    return walk::Dispatched(kernel, [&]() MORVANE_WALK_BODY -> Result<Text<CharT>> {
+        scan::Scanner<CharT> scanner(kernel, text);
+        Text<CharT> out;
+        // Every "&" read becomes one "/" written; spelling out is the only growth.
+        Writer<CharT> to(out, addressPart.size() + 2 + text.size() - question);
+        query::Unobserved none;
+        const auto written =
+            path_rules::WritePathForm(to, scanner, question, query::Reading::Path, addressPart, none);
+        if (!written) {
+            return written.error();
+        }
+        return out;
+    });
 }
 
 template <typename CharT>

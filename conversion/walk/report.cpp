@@ -407,24 +407,29 @@ private:
     }
 };
 
+// The walk in the mode, told to `seen`.
 template <Mode kMode, typename CharT>
-Explained<CharT> ExplainIn(View<CharT> input)
+[[gnu::always_inline]] inline Result<std::size_t> AppendSeen(const scan::Kernel& kernel, View<CharT> input,
+                                                             Text<CharT>& out, Recorder<CharT, kMode>& seen)
 {
-    const scan::Kernel& kernel = scan::Active();
+    if constexpr (kMode == Mode::TrimOnly) {
+        return walk::AppendTrimmed(kernel, input, out, seen);
+    } else {
+        if (input.size() <= walk::kShortInputUnits) {
+            return walk::AppendShortPathForm(kernel, input, out, seen);
+        }
+        return walk::PathForm<Writer<CharT>>(kernel, input, out, seen);
+    }
+}
+
+template <Mode kMode, typename CharT>
+[[gnu::always_inline]] inline Explained<CharT> ExplainWith(const scan::Kernel& kernel, View<CharT> input)
+{
     // The result and the report are written where they are returned from, neither moved.
     Explained<CharT> explained{Text<CharT>(), Report{}};
     Text<CharT>& out = *explained.result;
     Recorder<CharT, kMode> seen(kernel, input, explained.report);
-    const auto appended = [&] {
-        if constexpr (kMode == Mode::TrimOnly) {
-            return walk::AppendTrimmed(kernel, input, out, seen);
-        } else {
-            if (input.size() <= walk::kShortInputUnits) {
-                return walk::AppendShortPathForm(kernel, input, out, seen);
-            }
-            return walk::PathForm<Writer<CharT>>(kernel, input, out, seen);
-        }
-    }();
+    const auto appended = AppendSeen(kernel, input, out, seen);
     // Without a result, only a query whose every argument was dropped has a report to tell why.
     if (appended || appended.reason() == NoResult::NothingSurvives) [[likely]] {
         seen.Done();
@@ -435,6 +440,16 @@ Explained<CharT> ExplainIn(View<CharT> input)
         explained.result = appended.error();
     }
     return explained;
+}
+
+// The walk and its report as one walk (walk::Dispatched), so that the report's set-up and its last notes
+// run as compiled for the walk; a long input in New Mode then sets up the frame of the short input's block
+// as well, a cost that is small beside its walk.
+template <Mode kMode, typename CharT>
+Explained<CharT> ExplainIn(View<CharT> input)
+{
+    const scan::Kernel& kernel = scan::Active();
+    return walk::Dispatched(kernel, [&]() MORVANE_WALK_BODY { return ExplainWith<kMode>(kernel, input); });
 }
 
 template <typename CharT>

@@ -19,8 +19,10 @@ template class Trimmed<char16_t>;
 template <typename CharT>
 Result<std::size_t> walk::TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out)
 {
-    query::Unobserved none;
-    return TrimInto(kernel, input, out, none);
+    return Dispatched(kernel, [&]() MORVANE_WALK_BODY {
+        query::Unobserved none;
+        return TrimInto(kernel, input, out, none);
+    });
 }
 template Result<std::size_t> walk::TrimInto(const scan::Kernel&, View<char>, char*);
 template Result<std::size_t> walk::TrimInto(const scan::Kernel&, View<char16_t>, char16_t*);
@@ -28,8 +30,10 @@ template Result<std::size_t> walk::TrimInto(const scan::Kernel&, View<char16_t>,
 template <typename CharT>
 Result<std::size_t> walk::AppendTrimmed(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& trimmed)
 {
-    query::Unobserved none;
-    return AppendTrimmed(kernel, input, trimmed, none);
+    return Dispatched(kernel, [&]() MORVANE_WALK_BODY {
+        query::Unobserved none;
+        return AppendTrimmed(kernel, input, trimmed, none);
+    });
 }
 template Result<std::size_t> walk::AppendTrimmed(const scan::Kernel&, View<char>, Text<char>&);
 template Result<std::size_t> walk::AppendTrimmed(const scan::Kernel&, View<char16_t>, Text<char16_t>&);

@@ -15,6 +15,47 @@ namespace morvane::walk {
 
 namespace detail {
 
+// A walk as compiled for the baseline.
+template <typename Walk>
+[[gnu::noinline]] auto WithBaseline(const Walk& walk)
+{
+    return walk();
+}
+
+#if defined(__x86_64__)
+// The same as compiled for the bit instructions its masks are walked with, every call it makes inlined but
+// those kept out of line on purpose (a block's flush, the rare paths), which run as compiled for the
+// baseline: finding, clearing and counting bits are then one instruction each rather than a few.
+template <typename Walk>
+[[gnu::target("popcnt,lzcnt,bmi,bmi2"), gnu::flatten, gnu::noinline]] auto
+WithBitInstructions(const Walk& walk)
+{
+    return walk();
+}
+#endif
+
+} // namespace detail
+
+/// A lambda given to Dispatched, after its parameters: its body is then inlined into both compiles whatever
+/// its size, where the limits of inlining could leave it apart, compiled for the baseline only.
+#define MORVANE_WALK_BODY __attribute__((always_inline))
+
+/// `walk()` in a frame of its own, run as compiled for the bit instructions where `kernel` is offered only
+/// with them (Kernel::bitInstructions), else as compiled for the baseline: Dispatched(k, []()
+/// MORVANE_WALK_BODY { return 5; }) -> 5.
+template <typename Walk>
+[[gnu::always_inline]] inline auto Dispatched([[maybe_unused]] const scan::Kernel& kernel, const Walk& walk)
+{
+#if defined(__x86_64__)
+    if (kernel.bitInstructions) {
+        return detail::WithBitInstructions(walk);
+    }
+#endif
+    return detail::WithBaseline(walk);
+}
+
+namespace detail {
+
 /// A text of bytes trimmed by the kernel's loop from its "?" on, where the kernel finds that nothing else
 /// applies (Kernel::trimQueryBytes): the end of what it wrote, or nullptr where it does not or nothing
 /// survives, for the whole walk to say why: ("p?a=&b=1", out, 0) -> out + 6, out starts "p?b=1".
@@ -133,10 +174,11 @@ PathForm(const scan::Kernel& kernel, View<CharT> input, Place& place, Observer& 
 /// into memory: a writer's checks at every step and its reserve cost more than one append.
 inline constexpr std::size_t kShortInputUnits = 1024;
 
-/// Both stages appended to `out` for an input of at most kShortInputUnits, through a block on the stack; out
-/// of line, so that no other call sets up the block's frame: (k, "p?a=1", out, seen) -> 5, out ends "p//a/1".
+/// Both stages appended to `out` for an input of at most kShortInputUnits, through a block on the stack; a
+/// walk of its own (Dispatched), so that no other call sets up the block's frame: (k, "p?a=1", out, seen) ->
+/// 5, out ends "p//a/1".
 template <typename CharT, typename Observer>
-[[nodiscard]] [[gnu::noinline]] Result<std::size_t>
+[[nodiscard]] [[gnu::always_inline]] inline Result<std::size_t>
 AppendShortPathForm(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& out, Observer& seen,
                     std::size_t readablePast = 0)
 {
