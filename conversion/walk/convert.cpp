@@ -42,7 +42,9 @@ Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode
     if (mode == Mode::TrimOnly && readablePast == 0) {
         return walk::TrimInto(kernel, input, out);
     }
-    return walk::Dispatched(kernel, [&]() MORVANE_WALK_BODY {
+    // The arguments by value, so that the walk reads them from the closure rather than through pointers in
+    // it.
+    return walk::Dispatched(kernel, [&kernel, input, mode, out, readablePast]() MORVANE_WALK_BODY {
         if (mode == Mode::PathForm) {
             return PathFormInto(kernel, input, out, readablePast);
         }
@@ -60,12 +62,12 @@ Result<std::size_t> AppendWith(const scan::Kernel& kernel, View<CharT> input, Mo
     }
     if (mode == Mode::PathForm && input.size() <= walk::kShortInputUnits) {
         // A walk of its own, so that no other call sets up the frame of its block.
-        return walk::Dispatched(kernel, [&]() MORVANE_WALK_BODY {
+        return walk::Dispatched(kernel, [&kernel, input, &out, readablePast]() MORVANE_WALK_BODY {
             query::Unobserved none;
             return walk::AppendShortPathForm(kernel, input, out, none, readablePast);
         });
     }
-    return walk::Dispatched(kernel, [&]() MORVANE_WALK_BODY {
+    return walk::Dispatched(kernel, [&kernel, input, mode, &out, readablePast]() MORVANE_WALK_BODY {
         if (mode == Mode::PathForm) {
             return AppendPathForm(kernel, input, out, readablePast);
         }

@@ -19,7 +19,7 @@ template class Trimmed<char16_t>;
 template <typename CharT>
 Result<std::size_t> walk::TrimInto(const scan::Kernel& kernel, View<CharT> input, CharT* out)
 {
-    return Dispatched(kernel, [&]() MORVANE_WALK_BODY {
+    return Dispatched(kernel, [&kernel, input, out]() MORVANE_WALK_BODY {
         query::Unobserved none;
         return TrimInto(kernel, input, out, none);
     });
@@ -30,7 +30,7 @@ template Result<std::size_t> walk::TrimInto(const scan::Kernel&, View<char16_t>,
 template <typename CharT>
 Result<std::size_t> walk::AppendTrimmed(const scan::Kernel& kernel, View<CharT> input, Text<CharT>& trimmed)
 {
-    return Dispatched(kernel, [&]() MORVANE_WALK_BODY {
+    return Dispatched(kernel, [&kernel, input, &trimmed]() MORVANE_WALK_BODY {
         query::Unobserved none;
         return AppendTrimmed(kernel, input, trimmed, none);
     });
