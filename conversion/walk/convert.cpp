@@ -39,6 +39,7 @@ template <typename CharT>
 Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode mode, CharT* out,
                              std::size_t readablePast = 0)
 {
+    // The conversion's own trimming is compiled apart (trim.cpp), and dispatched there.
     if (mode == Mode::TrimOnly && readablePast == 0) {
         return walk::TrimInto(kernel, input, out);
     }
