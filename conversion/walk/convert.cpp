@@ -43,8 +43,6 @@ Result<std::size_t> IntoWith(const scan::Kernel& kernel, View<CharT> input, Mode
     if (mode == Mode::TrimOnly && readablePast == 0) {
         return walk::TrimInto(kernel, input, out);
     }
-    // The arguments by value, so that the walk reads them from the closure rather than through pointers in
-    // it.
     return walk::Dispatched(kernel, [&kernel, input, mode, out, readablePast]() MORVANE_WALK_BODY {
         if (mode == Mode::PathForm) {
             return PathFormInto(kernel, input, out, readablePast);

@@ -42,7 +42,9 @@ WithBitInstructions(const Walk& walk)
 
 /// `walk()` in a frame of its own, run as compiled for the bit instructions where `kernel` is offered only
 /// with them (Kernel::bitInstructions), else as compiled for the baseline: Dispatched(k, []()
-/// MORVANE_WALK_BODY { return 5; }) -> 5.
+/// MORVANE_WALK_BODY { return 5; }) -> 5. The conversion's own walks capture by value what they only read
+/// and is small: they then read it from the closure rather than through pointers in it, which measured
+/// fewer instructions there (not in Explain's).
 template <typename Walk>
 [[gnu::always_inline]] inline auto Dispatched([[maybe_unused]] const scan::Kernel& kernel, const Walk& walk)
 {
